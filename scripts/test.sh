@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configure, build and run every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${ORV_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --parallel "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
