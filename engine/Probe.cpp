@@ -1,2 +1,0 @@
-#include <juce_dsp/juce_dsp.h>
-float probe (float x) { return (float) juce::dsp::FastMathApproximations::sin ((double) x); }
