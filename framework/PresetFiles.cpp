@@ -1,0 +1,198 @@
+#include "framework/PluginState.h"
+#include "framework/UntrustedXml.h"
+
+namespace tavrine
+{
+namespace presetFiles
+{
+namespace
+{
+/** Far above any preset the framework writes (even with samples); a larger file is not read into memory. */
+constexpr juce::int64 maxPresetFileSize = 64 * 1024 * 1024;
+
+bool isListableFolder (const juce::File& folder)
+{
+    return folder.getFullPathName().isNotEmpty() && folder.isDirectory();
+}
+
+void appendMatchingFiles (const juce::File& folder, juce::Array<juce::File>& out, const juce::String& pattern)
+{
+    // Not sorted: the presets appear in the file system's order.
+    out.addArray (folder.findChildFiles (juce::File::findFiles, false, pattern));
+}
+
+/** Reads and parses a preset file as JUCE's XmlDocument would read a file (a UTF-8 byte-order
+    mark is skipped, UTF-16 with a byte-order mark is converted), but with the checks that text
+    from outside needs and without following the file into a document type's external files. */
+std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock data;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            error = "the file cannot be opened";
+            return {};
+        }
+
+        // Bounded even when the "file" is a device that never ends.
+        in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileSize + 1);
+    }
+
+    if ((juce::int64) data.getSize() > maxPresetFileSize)
+    {
+        error = "the file is too large for a preset";
+        return {};
+    }
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto numBytes = data.getSize();
+
+    if (numBytes > 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+    {
+        const auto text = juce::String::createStringFromData (bytes, (int) numBytes);
+        return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+    }
+
+    if (numBytes > 2 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    return parseUntrustedXml (bytes, numBytes, error);
+}
+
+/** Replaces the file's whole content with what `write` puts out, through a temporary file in the
+    same folder, so that a failed write leaves the previous file as it was. A folder of that name
+    is left alone. */
+bool replaceFileContent (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
+    if (target.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! write (out))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void writePresetDebugFile (const juce::File& productFolder, const juce::String& message)
+{
+    // A failure here is not reported: the debug file only helps someone looking for it.
+    if (productFolder.createDirectory().failed())
+        return;
+
+    replaceFileContent (productFolder.getChildFile ("Preset Debug.txt"),
+                        [&message] (juce::OutputStream& out) { return out.writeText (message, false, false, "\r\n"); });
+}
+} // namespace
+} // namespace presetFiles
+
+//==============================================================================
+void listFilesAsFileArray (const juce::File& folder, juce::Array<juce::File>& out, const juce::String& pattern, bool flat)
+{
+    using namespace presetFiles;
+
+    if (! isListableFolder (folder))
+        return;
+
+    out.clearQuick();
+
+    if (! flat)
+    {
+        juce::StringArray banks;
+        listChildDirectories (folder, banks);
+
+        for (auto& bank : banks)
+            appendMatchingFiles (folder.getChildFile (bank), out, pattern);
+    }
+
+    appendMatchingFiles (folder, out, pattern);
+}
+
+void listChildDirectories (const juce::File& folder, juce::StringArray& out)
+{
+    if (! presetFiles::isListableFolder (folder))
+        return;
+
+    out.clearQuick();
+
+    for (auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+        out.add (child.getFileName());
+}
+
+void listFileNamesInDirectory (const juce::File& folder, juce::StringArray& out, const juce::String& pattern)
+{
+    if (! presetFiles::isListableFolder (folder))
+        return;
+
+    out.clearQuick();
+
+    for (auto& child : folder.findChildFiles (juce::File::findFiles, false, pattern))
+        out.add (child.getFileNameWithoutExtension());
+}
+
+//==============================================================================
+void PluginState::updatePresetList()
+{
+    listFilesAsFileArray (presetsFolder, presetFiles, "*." + presetExtension, false);
+}
+
+bool PluginState::loadPreset (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+        return false;
+
+    juce::String error;
+    const auto xml = presetFiles::parsePresetFile (file, error);
+
+    if (xml == nullptr)
+    {
+        presetFiles::writePresetDebugFile (productFolder, error);
+        return false;
+    }
+
+    for (int j = 0; j < presetFiles.size(); ++j)
+    {
+        if (presetFiles.getReference (j).getFileName() == file.getFileName())
+        {
+            currentPresetIndex = embeddedPresets.size() + j;
+            break;
+        }
+    }
+
+    currentPresetFile = file;
+    updateStateFromXML (xml.get());
+
+    // The file's own name and folder win over what its XML carries.
+    presetName = file.getFileNameWithoutExtension();
+    bankName = file.getParentDirectory().getFileName();
+    return true;
+}
+
+void PluginState::saveSettingsFile (const juce::XmlElement& xml)
+{
+    // Written over the old file only once the new one is complete: the old one is never deleted first.
+    presetFiles::replaceFileContent (productFolder.getChildFile ("Settings.txt"),
+                                     [&xml] (juce::OutputStream& out)
+                                     {
+                                         xml.writeTo (out, juce::XmlElement::TextFormat());
+                                         return true;
+                                     });
+}
+} // namespace tavrine

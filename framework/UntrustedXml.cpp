@@ -1,0 +1,418 @@
+#include "framework/UntrustedXml.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace tavrine
+{
+namespace untrustedXml
+{
+namespace
+{
+/** Strict UTF-8: no overlong forms, nothing above U+10FFFF. JUCE's own check lets overlong forms
+    through, which its parser then reads as an early end of the text. Surrogates pass, since JUCE
+    itself writes them when a string holds one. */
+bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
+{
+    while (p < end)
+    {
+        const auto lead = *p++;
+
+        if (lead < 0x80)
+            continue;
+
+        int numContinuations = 0;
+        unsigned char lowestSecond = 0x80, highestSecond = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       { numContinuations = 1; }
+        else if (lead == 0xe0)                  { numContinuations = 2; lowestSecond = 0xa0; }
+        else if (lead >= 0xe1 && lead <= 0xef)  { numContinuations = 2; }
+        else if (lead == 0xf0)                  { numContinuations = 3; lowestSecond = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  { numContinuations = 3; }
+        else if (lead == 0xf4)                  { numContinuations = 3; highestSecond = 0x8f; }
+        else                                    { return false; }
+
+        if (end - p < numContinuations || *p < lowestSecond || *p > highestSecond)
+            return false;
+
+        for (int i = 1; i < numContinuations; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+        p += numContinuations;
+    }
+
+    return true;
+}
+
+/** Walks the text the way JUCE's XmlDocument will, accepting only constructs on which that
+    parser's path is known and bounded; see parseUntrustedXml (). */
+class XmlTextCheck
+{
+public:
+    XmlTextCheck (const char* start, const char* finish) : p (start), end (finish) {}
+
+    bool run()
+    {
+        if (p == end)
+            return fail ("not enough input");
+
+        // Before the root element: blanks, comments and processing instructions (the XML declaration).
+        for (;;)
+        {
+            skipBlanks();
+
+            if (startsWith ("<!--"))
+            {
+                p += 4;
+
+                if (! skipPast ("-->"))
+                    return fail ("unterminated comment");
+            }
+            else if (startsWith ("<?"))
+            {
+                p += 2;
+
+                if (! skipPast ("?>"))
+                    return fail ("malformed header");
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        if (startsWith ("<!DOCTYPE"))
+            return fail ("document type declarations are not accepted");
+
+        if (p == end || *p != '<')
+            return fail ("no document element");
+
+        for (int depth = 0;;)
+        {
+            // p is at the '<' of a start tag.
+            ++p;
+
+            if (! skipName())
+                return fail ("tag name missing");
+
+            if (++depth > maxUntrustedXmlDepth)
+                return fail ("elements nested too deeply");
+
+            if (! readAttributes())
+                return false;
+
+            if (startsWith ("/>"))
+            {
+                p += 2;
+
+                if (--depth == 0)
+                    return true;
+            }
+            else
+            {
+                ++p;
+            }
+
+            // Content of the innermost open element, up to the next child's start tag.
+            for (;;)
+            {
+                while (p < end && *p != '<')
+                {
+                    if (*p == '&')
+                    {
+                        if (! skipReference())
+                            return fail ("illegal escape sequence");
+                    }
+                    else
+                    {
+                        ++p;
+                    }
+                }
+
+                if (p == end)
+                    return fail ("unmatched tags");
+
+                if (startsWith ("<!--"))
+                {
+                    p += 4;
+
+                    if (! skipPast ("-->"))
+                        return fail ("unterminated comment");
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    p += 9;
+
+                    if (! skipPast ("]]>"))
+                        return fail ("unterminated CDATA section");
+                }
+                else if (startsWith ("</"))
+                {
+                    p += 2;
+
+                    if (! skipPast (">"))
+                        return fail ("unmatched tags");
+
+                    if (--depth == 0)
+                        return true;
+                }
+                else if (startsWith ("<!") || startsWith ("<?"))
+                {
+                    // JUCE's parser loops forever on a processing instruction inside an element.
+                    return fail ("tag name missing");
+                }
+                else
+                {
+                    break;
+                }
+            }
+        }
+    }
+
+    juce::String error;
+
+private:
+    bool fail (const char* reason)
+    {
+        error = reason;
+        return false;
+    }
+
+    bool startsWith (const char* prefix) const
+    {
+        const auto length = std::strlen (prefix);
+        return (size_t) (end - p) >= length && std::memcmp (p, prefix, length) == 0;
+    }
+
+    bool startsWithIgnoringCase (const char* prefix) const
+    {
+        const auto length = std::strlen (prefix);
+
+        if ((size_t) (end - p) < length)
+            return false;
+
+        for (size_t i = 0; i < length; ++i)
+            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) p[i]) != (juce::juce_wchar) prefix[i])
+                return false;
+
+        return true;
+    }
+
+    bool skipPast (const char* terminator)
+    {
+        const auto length = std::strlen (terminator);
+
+        for (auto q = p; (size_t) (end - q) >= length; ++q)
+        {
+            if (std::memcmp (q, terminator, length) == 0)
+            {
+                p = q + length;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    void skipBlanks()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    }
+
+    static bool isNameStart (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+    }
+
+    static bool isNameChar (char c)
+    {
+        return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+
+    // ASCII names only: every name JUCE accepts without an assertion and the state format needs.
+    bool skipName()
+    {
+        if (p == end || ! isNameStart (*p))
+            return false;
+
+        while (p < end && isNameChar (*p))
+            ++p;
+
+        return true;
+    }
+
+    // Leaves p at the "/>" or ">" that ends the start tag.
+    bool readAttributes()
+    {
+        for (;;)
+        {
+            skipBlanks();
+
+            if (p == end)
+                return fail ("unmatched tags");
+
+            if (*p == '>' || startsWith ("/>"))
+                return true;
+
+            if (! skipName())
+                return fail ("illegal character found in tag");
+
+            skipBlanks();
+
+            if (p == end || *p != '=')
+                return fail ("expected '=' after attribute");
+
+            ++p;
+            skipBlanks();
+
+            if (p == end || (*p != '"' && *p != '\''))
+                return fail ("expected a quoted attribute value");
+
+            const auto quote = *p++;
+
+            while (p < end && *p != quote)
+            {
+                if (*p == '&')
+                {
+                    if (! skipReference())
+                        return fail ("illegal escape sequence");
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+
+            if (p == end)
+                return fail ("unmatched quotes");
+
+            ++p;
+        }
+    }
+
+    // p is at '&'. JUCE resolves an unknown entity by skipping to the next ';' anywhere in the
+    // text, and reads past the end of an unterminated numeric one: only complete references pass.
+    bool skipReference()
+    {
+        ++p;
+
+        for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (named))
+            {
+                p += std::strlen (named);
+                return true;
+            }
+        }
+
+        if (p == end || *p != '#')
+            return false;
+
+        ++p;
+        const bool hex = p < end && (*p == 'x' || *p == 'X');
+        const int maxDigits = hex ? 8 : 12;
+
+        if (hex)
+            ++p;
+
+        juce::int64 code = 0;
+        int numDigits = 0;
+
+        for (; p < end && *p != ';'; ++p)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p)
+                                   : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+            if (digit < 0 || ++numDigits > maxDigits)
+                return false;
+
+            code = code * (hex ? 16 : 10) + digit;
+        }
+
+        if (p == end || numDigits == 0 || code < 1 || code > 0x10ffff)
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    const char* p;
+    const char* const end;
+};
+} // namespace
+} // namespace untrustedXml
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_t numBytes, juce::String& error)
+{
+    error.clear();
+
+    if (utf8Text == nullptr)
+        numBytes = 0;
+
+    const auto length = numBytes == 0 ? size_t { 0 } : ::strnlen (utf8Text, numBytes);
+
+    if (! untrustedXml::isStrictUtf8 (reinterpret_cast<const unsigned char*> (utf8Text),
+                        reinterpret_cast<const unsigned char*> (utf8Text) + length))
+    {
+        error = "the text is not valid UTF-8";
+        return {};
+    }
+
+    untrustedXml::XmlTextCheck check (utf8Text, utf8Text + length);
+
+    if (! check.run())
+    {
+        error = check.error;
+        return {};
+    }
+
+    juce::XmlDocument document (juce::String::fromUTF8 (utf8Text, (int) length));
+    auto element = document.getDocumentElement();
+
+    if (element == nullptr)
+        error = document.getLastParseError();
+
+    return element;
+}
+
+bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& dest)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    // JUCE writes the size as plain decimal digits; anything else could read as a negative or
+    // wrapped number, which fromBase64Encoding () would turn into an enormous allocation.
+    if (dot < 1 || dot > 10 || ! text.substring (0, dot).containsOnly ("0123456789"))
+        return false;
+
+    const auto declaredSize = text.substring (0, dot).getLargeIntValue();
+    const auto numCharacters = (juce::int64) text.length() - dot - 1;
+
+    if (declaredSize > std::numeric_limits<int>::max() || declaredSize > numCharacters * 6 / 8)
+        return false;
+
+    return dest.fromBase64Encoding (text);
+}
+
+int readUntrustedInt (const juce::String& text)
+{
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+    return (int) juce::jlimit ((long) std::numeric_limits<int>::min(), (long) std::numeric_limits<int>::max(), value);
+}
+
+float readUntrustedFloat (const juce::String& text)
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    const auto value = text.getDoubleValue();
+
+    if (value > largest)
+        return std::numeric_limits<float>::infinity();
+
+    if (value < -largest)
+        return -std::numeric_limits<float>::infinity();
+
+    return (float) value;
+}
+} // namespace tavrine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace tavrine
+{
+/** The deepest element nesting that text from outside may have; the state format itself uses two levels. */
+inline constexpr int maxUntrustedXmlDepth = 16;
+
+/**
+    Parses XML text that came from outside the program: a host's state chunk or a preset file.
+
+    JUCE's XmlDocument is only safe on the kind of text that JUCE itself writes. Malformed UTF-8,
+    a document type declaration (its entities, external files), unknown or unterminated character
+    references and processing instructions inside elements make it read past the end of the text,
+    loop forever or expand without bound, and deep nesting exhausts the stack of the host's thread.
+    The text is therefore first checked against the XML that the state format uses (elements,
+    quoted attributes, text, comments, CDATA, the five named and the numeric character references,
+    and processing instructions before the root element only); only text that passes reaches
+    JUCE's parser.
+
+    The text ends at `numBytes` or at its first NUL byte, whichever comes first; it carries no
+    byte-order mark. Returns the document element, or null with the reason in `error`.
+*/
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_t numBytes, juce::String& error);
+
+/** Decodes juce::MemoryBlock::toBase64Encoding () text like juce::MemoryBlock::fromBase64Encoding (),
+    but refuses a size prefix that is negative or larger than the encoded characters can fill,
+    so a damaged prefix cannot allocate gigabytes. Returns false and leaves `dest` alone when refused. */
+bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& dest);
+
+/** C's atoi () for text from outside: leading blanks, one sign, the digits up to the first other
+    character, 0 without any. Values beyond int saturate, where atoi () and
+    juce::String::getIntValue () would overflow. */
+int readUntrustedInt (const juce::String& text);
+
+/** juce::String::getDoubleValue () narrowed to float. Values beyond float's range become
+    infinities, as the hardware would make them, without the undefined behaviour of a plain cast. */
+float readUntrustedFloat (const juce::String& text);
+} // namespace tavrine

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the framework tests with ThreadSanitizer in a build folder of their own and runs the
+# parameter's concurrency test: a host thread automating while the message thread reads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${ORV_TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_SANITIZE_THREAD=ON -DORV_BUILD_BENCHMARKS=OFF
+cmake --build "$build" --target orv_framework_tests --parallel "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    "$build/tests/framework/orv_framework_tests" --gtest_filter='ParameterConcurrency.*'

@@ -1,0 +1,290 @@
+#include "StateTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace tavrine;
+using orv::test::StateTestProcessor;
+
+namespace
+{
+juce::File writeFile (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+
+    // replaceWithData () deletes the file when given no bytes.
+    if (bytes.empty())
+        file.deleteFile() && file.create();
+    else
+        file.replaceWithData (bytes.data(), bytes.size());
+
+    return file;
+}
+
+std::string readBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data.toString().toStdString();
+}
+
+juce::StringArray fileNames (const juce::Array<juce::File>& files)
+{
+    juce::StringArray names;
+
+    for (auto& f : files)
+        names.add (f.getParentDirectory().getFileName() + "/" + f.getFileName());
+
+    return names;
+}
+
+/** A preset whose "size" differs from the test processor's default. */
+std::string presetText (const char* sizeValue = "0.875", const char* rootTag = "PluginState")
+{
+    return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<") + rootTag + " preset=\"FromXml\" bank=\"XmlBank\" size=\""
+           + sizeValue + "\"/>\r\n";
+}
+} // namespace
+
+//==============================================================================
+TEST (PresetFiles, TheListHoldsTheBanksPresetsFirstThenTheLooseOnesOneLevelDeep)
+{
+    StateTestProcessor processor ("Preset list");
+    auto& state = processor.pluginState;
+    const auto presets = state.presetsFolder;
+
+    writeFile (presets.getChildFile ("A.orv"), presetText());
+    writeFile (presets.getChildFile ("notes.txt"), "not a preset");
+    writeFile (presets.getChildFile ("Halls/Warm.orv"), presetText());
+    writeFile (presets.getChildFile ("Halls/Big.orv"), presetText());
+    writeFile (presets.getChildFile ("Halls/Deeper/Hidden.orv"), presetText());
+
+    state.updatePresetList();
+
+    // The bank's presets come in the file system's order, which the listing keeps.
+    juce::StringArray expected;
+
+    for (auto& f : presets.getChildFile ("Halls").findChildFiles (juce::File::findFiles, false, "*.orv"))
+        expected.add ("Halls/" + f.getFileName());
+
+    expected.add ("Presets/A.orv");
+    EXPECT_EQ (fileNames (state.presetFiles), expected);
+
+    juce::StringArray banks { "stale" }, names { "stale" };
+    listChildDirectories (presets, banks);
+    listFileNamesInDirectory (presets.getChildFile ("Halls"), names, "*.orv");
+    EXPECT_EQ (banks, juce::StringArray ("Halls"));
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ("Big", "Warm"));
+
+    juce::Array<juce::File> flat;
+    listFilesAsFileArray (presets, flat, "*.orv", true);
+    EXPECT_EQ (fileNames (flat), juce::StringArray ("Presets/A.orv"));
+}
+
+TEST (PresetFiles, AFolderThatIsNotThereLeavesEveryListAsItWas)
+{
+    StateTestProcessor processor ("Missing folders");
+    auto& state = processor.pluginState;
+    const auto kept = state.productFolder.getChildFile ("kept.orv");
+    state.presetFiles.add (kept);
+
+    const auto aFile = writeFile (state.productFolder.getChildFile ("plain.txt"), "x");
+
+    for (const auto& folder : { juce::File(), state.productFolder.getChildFile ("nowhere"), aFile })
+    {
+        SCOPED_TRACE (folder.getFullPathName());
+        state.presetsFolder = folder;
+        state.updatePresetList();
+        EXPECT_EQ (state.presetFiles, juce::Array<juce::File> { kept });
+
+        juce::StringArray names { "kept" };
+        listChildDirectories (folder, names);
+        listFileNamesInDirectory (folder, names, "*");
+        EXPECT_EQ (names, juce::StringArray ("kept"));
+    }
+}
+
+//==============================================================================
+TEST (PresetFiles, LoadingAPresetSetsItsNameBankFileAndPositionInTheList)
+{
+    StateTestProcessor processor ("Loading presets");
+    auto& state = processor.pluginState;
+    const auto presets = state.presetsFolder;
+    const auto first = writeFile (presets.getChildFile ("Halls/Warm.orv"), presetText ("0.875"));
+    const auto second = writeFile (presets.getChildFile ("Halls/Big.orv"), presetText ("0.625"));
+    state.updatePresetList();
+
+    for (const auto& file : { first, second })
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_TRUE (state.loadPreset (file));
+
+        EXPECT_EQ (state.presetName, file.getFileNameWithoutExtension());
+        EXPECT_EQ (state.bankName, "Halls");
+        EXPECT_EQ (state.currentPresetFile, file);
+        EXPECT_EQ (state.currentPresetIndex, state.presetFiles.indexOf (file));
+        EXPECT_EQ (processor.parameter ("size").getValue(), file == first ? 0.875f : 0.625f);
+    }
+
+    // Two banks holding one file name: the position is that of the one listed first.
+    const auto rooms = writeFile (presets.getChildFile ("Rooms/Warm.orv"), presetText ("0.125"));
+    state.updatePresetList();
+    ASSERT_TRUE (state.loadPreset (rooms));
+    EXPECT_EQ (state.bankName, "Rooms");
+    EXPECT_EQ (state.currentPresetIndex, juce::jmin (state.presetFiles.indexOf (first), state.presetFiles.indexOf (rooms)));
+
+    // A file saved elsewhere keeps the position but still names the preset.
+    const auto elsewhere = writeFile (state.productFolder.getChildFile ("Exports/Solo.orv"), presetText ("0.25"));
+    state.currentPresetIndex = 1;
+    ASSERT_TRUE (state.loadPreset (elsewhere));
+    EXPECT_EQ (state.currentPresetIndex, 1);
+    EXPECT_EQ (state.presetName, "Solo");
+    EXPECT_EQ (state.bankName, "Exports");
+    EXPECT_EQ (state.currentPresetFile, elsewhere);
+}
+
+TEST (PresetFiles, AWellFormedFileOfAnotherRootTagNamesThePresetButAppliesNothing)
+{
+    StateTestProcessor processor ("Other root");
+    const auto file = writeFile (processor.pluginState.presetsFolder.getChildFile ("Odd.orv"), presetText ("0.875", "Settings"));
+
+    EXPECT_TRUE (processor.pluginState.loadPreset (file));
+    EXPECT_EQ (processor.pluginState.presetName, "Odd");
+    EXPECT_EQ (processor.parameter ("size").getValue(), 0.5f);
+    EXPECT_TRUE (processor.events.empty());
+}
+
+TEST (PresetFiles, AFileThatDoesNotParseChangesNothingAndLeavesTheReasonInTheDebugFile)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    const Case cases[] = {
+        { "empty", "" },
+        { "binary", std::string ("\x00\x01\x02\xff\xfe\x00", 6) },
+        { "not well-formed", "<PluginState size=\"0.875\"><SeqPreset></PluginState" },
+        { "not UTF-8", "<PluginState preset=\"Caf\xe9\" size=\"0.875\"/>" },
+        { "deep nesting", "<PluginState size=\"0.875\">" + std::string (300000, '<') },
+        { "entity expansion", "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><PluginState size=\"&b;\"/>" },
+        { "external entity", "<!DOCTYPE x SYSTEM \"Settings.txt\"><PluginState size=\"0.875\"/>" },
+        { "processing instruction inside", "<PluginState size=\"0.875\"><?pi?>x</PluginState>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateTestProcessor processor ("Damaged presets");
+        auto& state = processor.pluginState;
+        const auto debugFile = state.productFolder.getChildFile ("Preset Debug.txt");
+        writeFile (debugFile, "an earlier message that is longer than the new one will be\r\n");
+
+        const auto file = writeFile (state.presetsFolder.getChildFile ("Broken.orv"), c.bytes);
+        state.currentPresetIndex = 3;
+
+        EXPECT_FALSE (state.loadPreset (file));
+        EXPECT_EQ (processor.parameter ("size").getValue(), 0.5f);
+        EXPECT_EQ (state.presetName, "Init");
+        EXPECT_EQ (state.bankName, "Arps");
+        EXPECT_EQ (state.currentPresetIndex, 3);
+        EXPECT_EQ (state.currentPresetFile, juce::File());
+        EXPECT_TRUE (processor.events.empty());
+
+        const auto message = readBytes (debugFile);
+        EXPECT_FALSE (message.empty());
+        EXPECT_EQ (message.find ("earlier"), std::string::npos);
+    }
+}
+
+TEST (PresetFiles, TheDebugFileHoldsTheParsersMessage)
+{
+    StateTestProcessor processor ("Parser message");
+    auto& state = processor.pluginState;
+    const auto file = writeFile (state.presetsFolder.getChildFile ("Broken.orv"), "<PluginState size=\"1\"><a></PluginState>");
+
+    EXPECT_FALSE (state.loadPreset (file));
+    EXPECT_EQ (readBytes (state.productFolder.getChildFile ("Preset Debug.txt")), "unmatched tags");
+}
+
+TEST (PresetFiles, AMissingFileOrAFolderIsNoPresetAndWritesNothing)
+{
+    StateTestProcessor processor ("Missing presets");
+    auto& state = processor.pluginState;
+
+    for (const auto& file : { juce::File(), state.presetsFolder.getChildFile ("Gone.orv"), state.presetsFolder })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        EXPECT_FALSE (state.loadPreset (file));
+        EXPECT_EQ (state.presetName, "Init");
+        EXPECT_FALSE (state.productFolder.getChildFile ("Preset Debug.txt").exists());
+    }
+}
+
+TEST (PresetFiles, PresetsWithAByteOrderMarkLoadAsJuceWouldLoadThem)
+{
+    StateTestProcessor processor ("Byte-order marks");
+    auto& state = processor.pluginState;
+    const auto utf8 = writeFile (state.presetsFolder.getChildFile ("Utf8.orv"), "\xef\xbb\xbf" + presetText ("0.875"));
+    ASSERT_TRUE (state.loadPreset (utf8));
+    EXPECT_EQ (processor.parameter ("size").getValue(), 0.875f);
+
+    const auto utf16 = state.presetsFolder.getChildFile ("Utf16.orv");
+    {
+        juce::FileOutputStream out (utf16);
+        out.writeText (juce::String (presetText ("0.25")), true, true, nullptr);
+    }
+    ASSERT_TRUE (state.loadPreset (utf16));
+    EXPECT_EQ (processor.parameter ("size").getValue(), 0.25f);
+}
+
+//==============================================================================
+TEST (SettingsFile, AFreshSettingsFileHoldsTheDeclarationAnEmptyLineAndTheElement)
+{
+    StateTestProcessor processor ("Settings bytes");
+    processor.pluginState.saveSettingsFile (juce::XmlElement ("Settings"));
+
+    EXPECT_EQ (readBytes (processor.pluginState.productFolder.getChildFile ("Settings.txt")),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Settings/>\r\n");
+}
+
+TEST (SettingsFile, LongElementsWrapAtSixtyCharactersAndReplaceTheOldFile)
+{
+    StateTestProcessor processor ("Settings wrap");
+    const auto target = processor.pluginState.productFolder.getChildFile ("Settings.txt");
+    writeFile (target, std::string (5000, 'x'));
+
+    // A new line starts once the line has passed 60 characters, aligned under the first attribute.
+    juce::XmlElement xml ("Settings");
+    xml.setAttribute ("SkinName", "Default");
+    xml.setAttribute ("Another", "a value long enough to pass the wrap length");
+    xml.setAttribute ("Third", "3");
+    processor.pluginState.saveSettingsFile (xml);
+
+    EXPECT_EQ (readBytes (target),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<Settings SkinName=\"Default\" Another=\"a value long enough to pass the wrap length\"\r\n"
+               "          Third=\"3\"/>\r\n");
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1);
+}
+
+TEST (SettingsFile, AFolderOfThatNameOrAnUnwritablePlaceIsLeftAsItWas)
+{
+    StateTestProcessor processor ("Settings blocked");
+    auto& state = processor.pluginState;
+    const auto folder = state.productFolder.getChildFile ("Settings.txt");
+    writeFile (folder.getChildFile ("inside.txt"), "kept");
+
+    state.saveSettingsFile (juce::XmlElement ("Settings"));
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (readBytes (folder.getChildFile ("inside.txt")), "kept");
+
+    // A product folder that is a file: nothing can be written inside it, and the file stays.
+    const auto blocker = writeFile (state.productFolder.getChildFile ("Blocked"), "a file");
+    state.productFolder = blocker;
+    state.saveSettingsFile (juce::XmlElement ("Settings"));
+    EXPECT_EQ (readBytes (blocker), "a file");
+}

@@ -1,0 +1,510 @@
+#include "StateTestProcessor.h"
+#include "AudioChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace tavrine;
+using orv::test::StateTestProcessor;
+
+namespace
+{
+juce::String oneLine (const juce::XmlElement& xml)
+{
+    return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+{
+    auto xml = juce::parseXML (text);
+    jassert (xml != nullptr);
+    return xml;
+}
+
+/** Records the order in which the state's listeners are told. */
+struct NamedListener final : public PluginState::Listener
+{
+    NamedListener (const juce::String& n, std::vector<juce::String>& log) : name (n), events (log) {}
+    void beforePresetLoaded() override { events.push_back ("before " + name); }
+    void presetLoaded() override { events.push_back ("after " + name); }
+
+    juce::String name;
+    std::vector<juce::String>& events;
+};
+
+struct HostDisplayCounter final : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++calls; }
+    int calls = 0;
+};
+
+/** A wavetable slot that keeps what the state hands it. */
+struct RecordingFileSlot final : public FileSlot
+{
+    using FileSlot::FileSlot;
+
+    void load (const juce::File& file, bool fromExpansions) override
+    {
+        loadedFile = file;
+        loadedFromExpansions = fromExpansions;
+    }
+
+    void setTable (const void* data, int size) override
+    {
+        table.assign (static_cast<const float*> (data), static_cast<const float*> (data) + size);
+    }
+
+    std::vector<float> table;
+    juce::File loadedFile;
+    bool loadedFromExpansions = false;
+};
+} // namespace
+
+//==============================================================================
+TEST (StateXml, AFreshStateWritesItsNamesVersionParametersAndOneSequencerChild)
+{
+    StateTestProcessor processor;
+    const auto xml = processor.pluginState.convertStateToXml();
+
+    EXPECT_EQ (oneLine (*xml),
+               "<PluginState preset=\"Init\" bank=\"Arps\" PresetVersion=\"0\" bypass=\"0.0\" predelay=\"0.75\""
+               " size=\"0.5\" damp=\"0.5\" mix=\"0.25\">"
+               "<SeqPreset Version=\"2\" Seq=\"\" Speed=\"0.0\" Steps=\"16\" ArpMode=\"0\" Name=\"---\" Human=\"0\"/>"
+               "</PluginState>");
+}
+
+TEST (StateXml, WritingThenReadingReturnsEveryParameterBitForBit)
+{
+    StateTestProcessor source ("Round trip source"), target ("Round trip target");
+    const float values[] = { 1.0f, 1.0f / 3.0f, 0.1f, 1.0e-7f, 0.999999940395f };
+
+    for (int i = 0; i < source.pluginState.parameters.size(); ++i)
+        source.pluginState.parameters[i]->setValue (values[i]);
+
+    const auto xml = source.pluginState.convertStateToXml();
+    target.pluginState.updateStateFromXML (xml.get());
+
+    EXPECT_EQ (target.valueBits(), source.valueBits());
+    EXPECT_FLOAT_EQ (target.dampingHz, source.dampingHz);
+}
+
+TEST (StateXml, TheRootTagIsComparedIgnoringCaseAndAnyOtherRootAppliesNothing)
+{
+    struct Case
+    {
+        const char* tag;
+        bool applied;
+    };
+
+    for (const auto& c : { Case { "PluginState", true }, Case { "pluginstate", true }, Case { "PLUGINSTATE", true },
+                           Case { "Settings", false }, Case { "PluginStates", false } })
+    {
+        SCOPED_TRACE (c.tag);
+        StateTestProcessor processor;
+        processor.parameter ("size").setValue (0.125f);
+
+        juce::XmlElement xml (c.tag);
+        xml.setAttribute ("size", 0.875);
+        xml.setAttribute ("preset", "Other");
+        processor.pluginState.updateStateFromXML (&xml);
+
+        EXPECT_EQ (processor.parameter ("size").getValue(), c.applied ? 0.875f : 0.125f);
+        EXPECT_EQ (processor.pluginState.presetName, c.applied ? "Other" : "Init");
+        EXPECT_EQ (processor.events.size(), c.applied ? 2u : 0u);
+    }
+}
+
+TEST (StateXml, MissingAttributesFallBackToTheirDefaults)
+{
+    StateTestProcessor processor;
+    processor.parameter ("bypass").setValue (1.0f);
+    processor.parameter ("mix").setValue (0.5f);
+
+    // "Bypass" is not "bypass": attribute names are compared exactly.
+    processor.pluginState.updateStateFromXML (parse ("<PluginState preset=\"P\" Bypass=\"1.0\" mix=\"0.75\"/>").get());
+
+    EXPECT_EQ (processor.parameter ("bypass").getValue(), 0.0f);
+    EXPECT_EQ (processor.parameter ("mix").getValue(), 0.75f);
+    EXPECT_EQ (processor.parameter ("size").getValue(), processor.parameter ("size").getDefaultValue());
+    EXPECT_EQ (processor.pluginState.presetName, "P");
+    EXPECT_EQ (processor.pluginState.bankName, "");
+
+    const auto written = processor.pluginState.convertStateToXml();
+    EXPECT_TRUE (written->hasAttribute ("preset"));
+    EXPECT_FALSE (written->hasAttribute ("bank"));
+}
+
+TEST (StateXml, OnlyVersionZeroStatesPassThroughTheOldValueHook)
+{
+    struct Case
+    {
+        const char* text;
+        int expectedCalls;
+        int expectedLoadedVersion;
+    };
+
+    for (const auto& c : { Case { "<PluginState size=\"0.5\"/>", 5, 0 },
+                           Case { "<PluginState PresetVersion=\"0\"/>", 5, 0 },
+                           Case { "<PluginState PresetVersion=\"3\" size=\"0.5\"/>", 0, 3 } })
+    {
+        SCOPED_TRACE (c.text);
+        StateTestProcessor processor;
+        processor.pluginState.updateStateFromXML (parse (c.text).get());
+
+        EXPECT_EQ (processor.oldValueCalls, c.expectedCalls);
+        EXPECT_EQ (processor.pluginState.loadedPresetVersion, c.expectedLoadedVersion);
+        EXPECT_EQ (processor.pluginState.presetVersion, 0);
+    }
+}
+
+TEST (StateXml, ValuesOutsideTheNormalisedRangeAreLimitedAndNotANumberIsIgnored)
+{
+    StateTestProcessor processor;
+    processor.parameter ("mix").setValue (0.5f);
+
+    processor.pluginState.updateStateFromXML (
+        parse ("<PluginState damp=\"7\" size=\"-3\" predelay=\"1e300\" mix=\"nan\"/>").get());
+
+    EXPECT_EQ (processor.parameter ("damp").getValue(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.dampingHz, 100000.0f);
+    EXPECT_EQ (processor.parameter ("size").getValue(), 0.0f);
+    EXPECT_EQ (processor.parameter ("predelay").getValue(), 1.0f);
+    EXPECT_EQ (processor.parameter ("mix").getValue(), 0.5f);
+}
+
+TEST (StateXml, ReadingTellsListersLastFirstAndSuspendsProcessingWhileParametersChange)
+{
+    StateTestProcessor processor;
+    std::vector<juce::String> events;
+    NamedListener second ("second", events), third ("third", events);
+    processor.pluginState.addListener (&second);
+    processor.pluginState.addListener (&third);
+
+    HostDisplayCounter hostDisplay;
+    processor.addListener (&hostDisplay);
+
+    bool suspendedDuringLoad = false;
+    processor.onSizeChangedHook = [&] (float) { suspendedDuringLoad = processor.isSuspended(); };
+
+    processor.pluginState.updateStateFromXML (parse ("<PluginState size=\"0.25\"/>").get());
+
+    EXPECT_EQ (events, (std::vector<juce::String> { "before third", "before second", "after third", "after second" }));
+    EXPECT_EQ (processor.events, (std::vector<juce::String> { "before", "after" }));
+    EXPECT_TRUE (suspendedDuringLoad);
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_EQ (hostDisplay.calls, 1);
+
+    processor.removeListener (&hostDisplay);
+    processor.pluginState.removeListener (&third);
+    processor.pluginState.removeListener (&second);
+}
+
+//==============================================================================
+TEST (StateXml, SequencerStepsReadInGroupsOfThreeOrFourAndAreWrittenInFour)
+{
+    struct Case
+    {
+        const char* sequencer;
+        const char* expectedSeq;
+        int expectedVersionRead;
+    };
+
+    const Case cases[] = {
+        // Without "Version" the steps come in threes and every flag is off.
+        { "<SeqPreset Seq=\"1,2,0.5,3,4,0.25\"/>", "1,2,0.50000,0,3,4,0.25000,0", 1 },
+        // Version 2 with seven tokens: one step; the incomplete group is ignored.
+        { "<SeqPreset Version=\"2\" Seq=\"5,6,0.125,1,7,8,0.5\"/>", "5,6,0.12500,1", 2 },
+        { "<SeqPreset Version=\"2\" Seq=\"\"/>", "", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sequencer);
+        StateTestProcessor processor;
+        processor.pluginState.updateStateFromXML (parse (juce::String ("<PluginState>") + c.sequencer + "</PluginState>").get());
+        EXPECT_EQ (processor.pluginState.sequencerSteps.formatVersion, c.expectedVersionRead);
+
+        const auto written = processor.pluginState.convertStateToXml();
+        const auto* sequencer = written->getChildByName ("SeqPreset");
+        ASSERT_NE (sequencer, nullptr);
+        EXPECT_EQ (sequencer->getStringAttribute ("Version"), "2");
+        EXPECT_EQ (sequencer->getStringAttribute ("Seq"), c.expectedSeq);
+        EXPECT_EQ (processor.pluginState.sequencerSteps.formatVersion, 2);
+    }
+}
+
+TEST (StateXml, SequencerSettingsKeepTheirValuesWhenMissingAndTheStepsWhenTheChildIs)
+{
+    StateTestProcessor processor;
+    auto& sequencer = processor.pluginState.sequencerSteps;
+    sequencer.addStep (1, 2, 0.5f, true);
+
+    processor.pluginState.updateStateFromXML (parse ("<PluginState/>").get());
+    EXPECT_EQ (sequencer.steps.size(), 1);
+
+    processor.pluginState.updateStateFromXML (
+        parse ("<PluginState><seqpreset Version=\"2\" Speed=\"0.25\" Name=\"Run\" Human=\"3\"/></PluginState>").get());
+    EXPECT_EQ (sequencer.steps.size(), 0);
+    EXPECT_EQ (sequencer.speed, 0.25);
+    EXPECT_EQ (sequencer.name, "Run");
+    EXPECT_TRUE (sequencer.humanise);
+    EXPECT_EQ (sequencer.stepCount, 16);
+    EXPECT_EQ (sequencer.arpMode, 0);
+}
+
+TEST (StateXml, RackOrdersGetIdentityTailsAndStringParametersTheirDefaults)
+{
+    StateTestProcessor processor;
+    auto& state = processor.pluginState;
+    auto* rack = state.effectRackOrders.add (new EffectRackOrder ("Rack", 4));
+    state.addStringParameter ("Skin", "Dark");
+
+    struct StringListener final : public StringParameter::Listener
+    {
+        void stringParameterLoaded (const juce::String& n, const juce::String& v) override { calls.push_back (n + "=" + v); }
+        std::vector<juce::String> calls;
+    } stringListener;
+
+    state.stringParameters[0]->listeners.add (&stringListener);
+
+    state.updateStateFromXML (parse ("<PluginState Rack=\"2,0\" Skin=\"Light\"/>").get());
+    EXPECT_EQ (rack->order, (juce::Array<int, juce::CriticalSection> { 2, 0, 2, 3 }));
+    EXPECT_EQ (state.stringParameters[0]->value, "Light");
+
+    state.updateStateFromXML (parse ("<PluginState/>").get());
+    EXPECT_EQ (rack->order, (juce::Array<int, juce::CriticalSection> { 0, 1, 2, 3 }));
+    EXPECT_EQ (state.stringParameters[0]->value, "Dark");
+    EXPECT_EQ (stringListener.calls, (std::vector<juce::String> { "Skin=Light", "Skin=Dark" }));
+
+    const auto written = state.convertStateToXml();
+    EXPECT_EQ (written->getStringAttribute ("Rack"), "0,1,2,3");
+
+    state.stringParameters[0]->listeners.remove (&stringListener);
+}
+
+TEST (StateXml, TwoStringParametersOfOneNameShareOneAttribute)
+{
+    StateTestProcessor processor;
+    auto& state = processor.pluginState;
+    state.addStringParameter ("Theme", "first");
+    state.addStringParameter ("Theme", "second");
+
+    const auto written = state.convertStateToXml();
+    EXPECT_EQ (written->getStringAttribute ("Theme"), "second");
+
+    state.updateStateFromXML (written.get());
+    EXPECT_EQ (state.stringParameters[0]->value, "second");
+    EXPECT_EQ (state.stringParameters[1]->value, "second");
+}
+
+TEST (StateXml, EnvelopeStagesAndFloatArraysSurviveARoundTrip)
+{
+    StateTestProcessor source ("Envelope source"), target ("Envelope target");
+
+    for (auto* processor : { &source, &target })
+    {
+        processor->pluginState.envelopeStages.add (new EnvelopeStages ("Env1"));
+        processor->pluginState.floatArrayParameters.add (new FloatArrayParameter ("Levels", 3, false));
+        processor->pluginState.floatArrayGroups.add (new FloatArrayGroup ("Shapes", 2));
+    }
+
+    auto& stage = *source.pluginState.envelopeStages[0];
+    stage.mode = 7;
+    stage.polarity = -1;
+    stage.sustain = true;
+    stage.presetName = "Pluck";
+    stage.times.addArray ({ 0.0f, 0.25f, 1.0f });
+    stage.amps.addArray ({ 0.0f, 1.0f, 1.0e-7f });
+    stage.curveTypes.addArray ({ 0, 2 });
+    stage.curves.addArray ({ 0.5f, 0.125f });
+
+    source.pluginState.floatArrayParameters[0]->values[1] = -0.25f;
+    source.pluginState.floatArrayGroups[0]->recreateMembers (2);
+    source.pluginState.floatArrayGroups[0]->members[1]->values[0] = 0.75f;
+
+    const auto xml = source.pluginState.convertStateToXml();
+    const auto* envelope = xml->getChildByName ("Env1");
+    ASSERT_NE (envelope, nullptr);
+    EXPECT_EQ (envelope->getStringAttribute ("amps"), "0,1,1e-07");
+    EXPECT_EQ (envelope->getAttributeName (0), "LoopStart");
+    EXPECT_EQ (envelope->getAttributeName (12), "Source");
+
+    target.pluginState.updateStateFromXML (xml.get());
+
+    const auto& read = *target.pluginState.envelopeStages[0];
+    EXPECT_EQ (read.mode, 7);
+    EXPECT_EQ (read.polarity, -1);
+    EXPECT_TRUE (read.sustain);
+    EXPECT_EQ (read.presetName, "Pluck");
+    EXPECT_EQ (read.times, stage.times);
+    EXPECT_EQ (read.amps, stage.amps);
+    EXPECT_EQ (read.curveTypes, stage.curveTypes);
+    EXPECT_EQ (read.curves, stage.curves);
+    EXPECT_EQ (target.pluginState.floatArrayParameters[0]->values[1], -0.25f);
+    ASSERT_EQ (target.pluginState.floatArrayGroups[0]->members.size(), 2);
+    EXPECT_EQ (target.pluginState.floatArrayGroups[0]->members[1]->values[0], 0.75f);
+}
+
+TEST (StateXml, AGroupSizeBeyondItsAttributesMakesNoMoreMembersThanAttributes)
+{
+    StateTestProcessor processor;
+    auto* group = processor.pluginState.floatArrayGroups.add (new FloatArrayGroup ("Shapes", 1024));
+
+    processor.pluginState.updateStateFromXML (
+        parse ("<PluginState><Shapes size=\"2000000000\" Shapes0=\"0.5\"/></PluginState>").get());
+
+    EXPECT_LE (group->members.size(), 2);
+    EXPECT_EQ (group->members[0]->values[0], 0.5f);
+}
+
+//==============================================================================
+TEST (StateXml, ASampleSlotIsWrittenAsAWavImageAndReadBackIntoStereo)
+{
+    StateTestProcessor source ("Sample source"), target ("Sample target");
+    auto* slot = source.pluginState.sampleSlots.add (new SampleSlot ("Sample1"));
+    target.pluginState.sampleSlots.add (new SampleSlot ("Sample1"));
+
+    juce::AudioBuffer<float> mono (1, 100);
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        mono.setSample (0, i, std::sin ((float) i * 0.1f) * 0.9f);
+
+    slot->audio = std::make_unique<juce::AudioBuffer<float>> (mono);
+    slot->sampleRate = 48000.0;
+    slot->length = 100;
+    slot->loopStart = 10;
+    slot->loopEnd = 90;
+    slot->fileName = "Hit.wav";
+
+    const auto xml = source.pluginState.convertStateToXml();
+    const auto* child = xml->getChildByName ("Sample1");
+    ASSERT_NE (child, nullptr);
+    EXPECT_EQ (child->getAttributeName (4), "AudioBuffer");
+
+    // The image is a WAV file that JUCE reads as 32-bit, one channel, at the slot's rate.
+    juce::MemoryBlock image;
+    ASSERT_TRUE (image.fromBase64Encoding (child->getStringAttribute ("AudioBuffer")));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (image, false), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->lengthInSamples, 100);
+
+    target.pluginState.updateStateFromXML (xml.get());
+    const auto& read = *target.pluginState.sampleSlots[0];
+    ASSERT_NE (read.audio, nullptr);
+    EXPECT_EQ (read.audio->getNumChannels(), 2);
+    EXPECT_EQ (read.audio->getNumSamples(), 100);
+    EXPECT_TRUE (orv::test::bitIdentical (mono.getReadPointer (0), read.audio->getReadPointer (0), 100));
+    EXPECT_TRUE (orv::test::bitIdentical (mono.getReadPointer (0), read.audio->getReadPointer (1), 100));
+    EXPECT_EQ (read.sampleRate, 48000.0);
+    EXPECT_EQ (read.loopStart, 10);
+    EXPECT_EQ (read.loopEnd, 90);
+    EXPECT_EQ (read.fileName, "Hit.wav");
+}
+
+TEST (StateXml, DamagedSampleSlotsNeverAllocateBeyondTheirText)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String audioBuffer;
+        const char* length;
+        bool keepsOldAudio;
+        int expectedSamples;  // -1: no audio
+    };
+
+    const Case cases[] = {
+        { "no dot: not decodable", "AAAA", "100", true, 0 },
+        { "size prefix of gigabytes", "4000000000.AAAA", "100", true, 0 },
+        { "negative size prefix", "-5.AAAA", "100", true, 0 },
+        { "decodes but is no WAV", juce::MemoryBlock ("garbage!", 8).toBase64Encoding(), "100", false, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateTestProcessor processor;
+        auto* slot = processor.pluginState.sampleSlots.add (new SampleSlot ("Sample1"));
+        slot->audio = std::make_unique<juce::AudioBuffer<float>> (2, 0);
+
+        juce::XmlElement xml ("PluginState");
+        auto* child = xml.createNewChildElement ("Sample1");
+        child->setAttribute ("AudioBuffer", c.audioBuffer);
+        child->setAttribute ("Length", c.length);
+        child->setAttribute ("FileName", "x.wav");
+        processor.pluginState.updateStateFromXML (&xml);
+
+        if (c.keepsOldAudio)
+        {
+            ASSERT_NE (slot->audio, nullptr);
+            EXPECT_EQ (slot->audio->getNumSamples(), c.expectedSamples);
+        }
+        else
+        {
+            EXPECT_EQ (slot->audio, nullptr);
+            EXPECT_EQ (slot->fileName, "x.wav");
+            EXPECT_EQ (slot->length, 100);
+            EXPECT_EQ (slot->loopEnd, 99);
+        }
+    }
+}
+
+TEST (StateXml, ALengthBeyondTheWavImageIsLimitedToItsSamples)
+{
+    StateTestProcessor source ("Long source"), target ("Long target");
+    auto* slot = source.pluginState.sampleSlots.add (new SampleSlot ("S"));
+    target.pluginState.sampleSlots.add (new SampleSlot ("S"));
+    slot->audio = std::make_unique<juce::AudioBuffer<float>> (2, 10);
+    slot->audio->clear();
+    slot->length = 10;
+
+    auto xml = source.pluginState.convertStateToXml();
+    xml->getChildByName ("S")->setAttribute ("Length", 2000000000);
+    target.pluginState.updateStateFromXML (xml.get());
+
+    ASSERT_NE (target.pluginState.sampleSlots[0]->audio, nullptr);
+    EXPECT_EQ (target.pluginState.sampleSlots[0]->audio->getNumSamples(), 10);
+    EXPECT_EQ (target.pluginState.sampleSlots[0]->length, 10);
+}
+
+TEST (StateXml, FileSlotsWriteTheirReferenceOrTableAndReadThemBack)
+{
+    StateTestProcessor source ("Slots source"), target ("Slots target");
+    auto* table = new RecordingFileSlot ("Table1", true, false);
+    std::vector<float> values { 0.5f, -1.0f, 3.0e-9f };
+    table->tableData = values.data();
+    table->tableSize = 3;
+    table->tableName = "Saw";
+    source.pluginState.fileSlots.add (table);
+    auto* lfo = new RecordingFileSlot ("Lfo1", false, false);
+    lfo->fileReference = "Shapes\\Tri.lfo";
+    source.pluginState.fileSlots.add (lfo);
+
+    auto* readTable = new RecordingFileSlot ("Table1", true, false);
+    auto* readLfo = new RecordingFileSlot ("Lfo1", false, false);
+    auto* readExpansion = new RecordingFileSlot ("Exp1", false, true);
+    target.pluginState.fileSlots.add (readTable);
+    target.pluginState.fileSlots.add (readLfo);
+    target.pluginState.fileSlots.add (readExpansion);
+
+    const auto xml = source.pluginState.convertStateToXml();
+    EXPECT_EQ (xml->getStringAttribute ("Lfo1"), "Shapes\\Tri.lfo");
+    target.pluginState.updateStateFromXML (xml.get());
+
+    EXPECT_EQ (readTable->table, values);
+    EXPECT_EQ (readTable->tableName, "Saw");
+    EXPECT_EQ (readLfo->loadedFile, target.pluginState.productFolder.getChildFile ("LFOs/Shapes/Tri.lfo"));
+    EXPECT_FALSE (readLfo->loadedFromExpansions);
+    EXPECT_EQ (readExpansion->loadedFile, target.pluginState.productFolder.getChildFile ("Expansions"));
+    EXPECT_TRUE (readExpansion->loadedFromExpansions);
+
+    // A "size" beyond the decoded bytes hands over only the values there are.
+    xml->getChildByName ("Table1")->setAttribute ("size", 1000000);
+    target.pluginState.updateStateFromXML (xml.get());
+    EXPECT_EQ (readTable->table, values);
+}
