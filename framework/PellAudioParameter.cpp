@@ -45,8 +45,12 @@ PellAudioParameter::PellAudioParameter (const juce::String& parameterID, const j
     startTimer (refreshIntervalMs);
 }
 
-// Defined here, where the bubble's type is complete; the timer base stops the refresh polling.
-PellAudioParameter::~PellAudioParameter() = default;
+// Defined here, where the bubble's type is complete. Hosts may delete the plug-in off the message
+// thread, where JUCE wants a timer stopped before its destructor runs.
+PellAudioParameter::~PellAudioParameter()
+{
+    stopTimer();
+}
 
 void PellAudioParameter::setDefaultNormalised (float normalisedDefault)
 {

@@ -246,7 +246,7 @@ void readSequencer (SequencerSteps& sequencer, const juce::XmlElement& child)
                                groupSize == 4 && readUntrustedInt (tokens[i + 3]) != 0);
     }
 
-    if (child.hasAttribute ("Speed"))    sequencer.speed = child.getStringAttribute ("Speed").getDoubleValue();
+    if (child.hasAttribute ("Speed"))    sequencer.speed = readUntrustedDouble (child.getStringAttribute ("Speed"));
     if (child.hasAttribute ("Steps"))    sequencer.stepCount = readUntrustedInt (child.getStringAttribute ("Steps"));
     if (child.hasAttribute ("ArpMode"))  sequencer.arpMode = readUntrustedInt (child.getStringAttribute ("ArpMode"));
     if (child.hasAttribute ("Name"))     sequencer.name = child.getStringAttribute ("Name");

@@ -1,4 +1,5 @@
 #include "framework/StateRecords.h"
+#include "framework/UntrustedXml.h"
 
 FileSlot::FileSlot (const juce::String& slotName, bool wavetable, bool expansion)
     : name (slotName), isWavetable (wavetable), isExpansion (expansion)
@@ -122,7 +123,12 @@ juce::String FloatArrayParameter::getAsString() const
 {
     const auto valueText = [this] (float v)
     {
-        return fullForm ? juce::String (v) : juce::String ((int) (v * 100.0f));
+        if (fullForm)
+            return juce::String (v);
+
+        // Truncated toward zero; beyond int's range (or not a number) saturated, as a cast would not be.
+        const auto hundredths = v * 100.0f;
+        return juce::String (std::isnan (hundredths) ? 0 : (int) juce::jlimit (-2147483648.0f, 2147483520.0f, hundredths));
     };
 
     // The first value is always written: an empty array gives its first spare value.
@@ -142,8 +148,8 @@ void FloatArrayParameter::setFromString (const juce::String& text)
     const auto tokens = juce::StringArray::fromTokens (text, ",", {});
 
     for (int i = 0; i < juce::jmin (tokens.size(), length); ++i)
-        values[i] = fullForm ? (float) tokens[i].getDoubleValue()
-                             : (float) tokens[i].getIntValue() * 0.01f;
+        values[i] = fullForm ? tavrine::readUntrustedFloat (tokens[i])
+                             : (float) tavrine::readUntrustedInt (tokens[i]) * 0.01f;
 
     listeners.call ([this] (Listener& l) { l.floatArrayLoaded (*this); });
 }
@@ -207,17 +213,25 @@ void ModulationMatrixState::setStateFromXml (const juce::XmlElement* matrixEleme
     {
         listeners.call ([] (Listener& l) { l.loadBegins(); });
 
+        // Text from outside: read like atoi, saturating where getIntAttribute () would overflow.
+        const auto readInt = [matrixElement] (const juce::String& name, int current)
+        {
+            return matrixElement->hasAttribute (name) ? readUntrustedInt (matrixElement->getStringAttribute (name)) : current;
+        };
+
         for (int i = 0; i < getNumUsableRows(); ++i)
         {
             auto& row = *rows.getUnchecked (i);
             const auto prefix = "Row" + juce::String (i);
 
-            row.source = matrixElement->getIntAttribute (prefix + "source", row.source);
+            row.source = readInt (prefix + "source", row.source);
             row.sourceName = matrixElement->getStringAttribute (prefix + "sourceName", row.sourceName);
-            row.destination = matrixElement->getIntAttribute (prefix + "dest", row.destination);
+            row.destination = readInt (prefix + "dest", row.destination);
             row.destinationName = matrixElement->getStringAttribute (prefix + "destName", row.destinationName);
             row.enabled = matrixElement->getBoolAttribute (prefix + "enabled", row.enabled);
-            row.amount = (float) matrixElement->getDoubleAttribute (prefix + "modAmt", (double) row.amount);
+
+            if (matrixElement->hasAttribute (prefix + "modAmt"))
+                row.amount = readUntrustedFloat (matrixElement->getStringAttribute (prefix + "modAmt"));
 
             listeners.call ([i] (Listener& l) { l.rowChanged (i, false); });
         }

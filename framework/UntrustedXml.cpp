@@ -354,8 +354,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_
 
     const auto length = numBytes == 0 ? size_t { 0 } : ::strnlen (utf8Text, numBytes);
 
-    if (! untrustedXml::isStrictUtf8 (reinterpret_cast<const unsigned char*> (utf8Text),
-                        reinterpret_cast<const unsigned char*> (utf8Text) + length))
+    const auto* bytes = reinterpret_cast<const unsigned char*> (utf8Text);
+
+    if (! untrustedXml::isStrictUtf8 (bytes, bytes + length))
     {
         error = "the text is not valid UTF-8";
         return {};
@@ -402,10 +403,53 @@ int readUntrustedInt (const juce::String& text)
     return (int) juce::jlimit ((long) std::numeric_limits<int>::min(), (long) std::numeric_limits<int>::max(), value);
 }
 
+double readUntrustedDouble (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 6;
+    juce::MemoryOutputStream limited;
+    bool changed = false;
+
+    // Every exponent-like run is limited, wherever it stands: JUCE reads only the leading number's.
+    for (const auto* p = text.toRawUTF8(); *p != 0;)
+    {
+        const auto* start = p;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            p += (*p == '+' || *p == '-') ? 1 : 0;
+
+            while (*p == '0')
+                ++p;
+
+            const auto* digits = p;
+
+            while (*p >= '0' && *p <= '9')
+                ++p;
+
+            if (p - digits > maxExponentDigits)
+            {
+                limited.write (start, (size_t) (digits - start));
+                limited.writeRepeatedByte ('9', (size_t) maxExponentDigits);
+                changed = true;
+                continue;
+            }
+        }
+        else
+        {
+            ++p;
+        }
+
+        limited.write (start, (size_t) (p - start));
+    }
+
+    return changed ? limited.toUTF8().getDoubleValue() : text.getDoubleValue();
+}
+
 float readUntrustedFloat (const juce::String& text)
 {
     constexpr auto largest = (double) std::numeric_limits<float>::max();
-    const auto value = text.getDoubleValue();
+    const auto value = readUntrustedDouble (text);
 
     if (value > largest)
         return std::numeric_limits<float>::infinity();

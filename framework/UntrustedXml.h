@@ -36,7 +36,12 @@ bool decodeUntrustedBase64 (const juce::String& text, juce::MemoryBlock& dest);
     juce::String::getIntValue () would overflow. */
 int readUntrustedInt (const juce::String& text);
 
-/** juce::String::getDoubleValue () narrowed to float. Values beyond float's range become
+/** juce::String::getDoubleValue () for text from outside. JUCE accumulates an exponent in an int
+    without a bound; an exponent of more than six digits is read as 999999, which gives the same
+    infinity or zero that the huge exponent stands for. */
+double readUntrustedDouble (const juce::String& text);
+
+/** readUntrustedDouble () narrowed to float. Values beyond float's range become
     infinities, as the hardware would make them, without the undefined behaviour of a plain cast. */
 float readUntrustedFloat (const juce::String& text);
 } // namespace tavrine

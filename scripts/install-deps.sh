@@ -6,4 +6,11 @@ apt-get update
 apt-get install -y --no-install-recommends \
     g++ make cmake ninja-build pkg-config \
     juce-modules-source \
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    lilv-utils
+
+# The editor tests paint text and check its pixels: they need a typeface JUCE picks by default.
+apt-get install -y --no-install-recommends fonts-dejavu-core
+
+# The fuzz targets (scripts/fuzz.sh) build with clang and link its libFuzzer runtime.
+apt-get install -y --no-install-recommends clang libclang-rt-14-dev

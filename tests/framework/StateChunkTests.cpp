@@ -85,6 +85,12 @@ TEST (StateChunk, IsMagicLengthOneLineOfXmlAndANulByte)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("mix"), "0.4000000059604645");
     EXPECT_EQ (saved.processor.saveChunk(), chunk);
+
+    // A block that held something else is replaced from its first byte, not appended to.
+    juce::MemoryBlock reused (chunk.getSize() * 3);
+    reused.fillWith ('x');
+    saved.processor.getStateInformation (reused);
+    EXPECT_EQ (reused, chunk);
 }
 
 TEST (StateChunk, RestoresEveryParameterAndReadsChunksThatJuceWrote)

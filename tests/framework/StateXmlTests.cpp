@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 using namespace tavrine;
 using orv::test::StateTestProcessor;
 
@@ -159,19 +161,36 @@ TEST (StateXml, OnlyVersionZeroStatesPassThroughTheOldValueHook)
     }
 }
 
-TEST (StateXml, ValuesOutsideTheNormalisedRangeAreLimitedAndNotANumberIsIgnored)
+TEST (StateXml, ParameterTextReadsItsLeadingNumberLimitedToTheNormalisedRange)
 {
-    StateTestProcessor processor;
-    processor.parameter ("mix").setValue (0.5f);
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
 
-    processor.pluginState.updateStateFromXML (
-        parse ("<PluginState damp=\"7\" size=\"-3\" predelay=\"1e300\" mix=\"nan\"/>").get());
+    // A value far outside 0..1 would drive a frequency far beyond its range; not a number is
+    // ignored by the parameter, which keeps its value.
+    const Case cases[] = {
+        { "0.25", 0.25f }, { " 0.75 and more", 0.75f }, { "none", 0.0f }, { "7", 1.0f }, { "-3", 0.0f },
+        { "1e300", 1.0f }, { "-1e300", 0.0f }, { "inf", 1.0f }, { "nan", 0.125f },
+        // Exponents too long for JUCE's reader to count (found by fuzzing).
+        { "0.89991e3001581421", 1.0f }, { "5e-30000000000", 0.0f }, { "0.5e0000000000000001", 1.0f },
+    };
 
-    EXPECT_EQ (processor.parameter ("damp").getValue(), 1.0f);
-    EXPECT_FLOAT_EQ (processor.dampingHz, 100000.0f);
-    EXPECT_EQ (processor.parameter ("size").getValue(), 0.0f);
-    EXPECT_EQ (processor.parameter ("predelay").getValue(), 1.0f);
-    EXPECT_EQ (processor.parameter ("mix").getValue(), 0.5f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        StateTestProcessor processor;
+        processor.parameter ("damp").setValue (0.125f);
+
+        juce::XmlElement xml ("PluginState");
+        xml.setAttribute ("damp", c.text);
+        processor.pluginState.updateStateFromXML (&xml);
+
+        EXPECT_EQ (processor.parameter ("damp").getValue(), c.expected);
+        EXPECT_TRUE (std::isfinite (processor.dampingHz));
+    }
 }
 
 TEST (StateXml, ReadingTellsListersLastFirstAndSuspendsProcessingWhileParametersChange)
@@ -451,6 +470,81 @@ TEST (StateXml, DamagedSampleSlotsNeverAllocateBeyondTheirText)
             EXPECT_EQ (slot->length, 100);
             EXPECT_EQ (slot->loopEnd, 99);
         }
+    }
+}
+
+TEST (StateXml, OnlyPlainWavImagesReachJucesWavReader)
+{
+    // A valid image as the writer makes it: RIFF, JUNK, "fmt " and "data" chunks.
+    juce::MemoryBlock valid;
+    {
+        juce::AudioBuffer<float> audio (2, 16);
+        audio.clear();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (valid, false), 44100.0,
+                                                                              juce::AudioChannelSet::stereo(), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, 16);
+    }
+
+    const auto offsetOf = [&valid] (const char* id)
+    {
+        const auto* bytes = static_cast<const char*> (valid.getData());
+        return (size_t) (std::search (bytes, bytes + valid.getSize(), id, id + 4) - bytes);
+    };
+
+    const auto patched = [&valid] (size_t offset, std::initializer_list<juce::uint8> newBytes)
+    {
+        auto image = valid;
+        image.copyFrom (std::data (newBytes), (int) offset, newBytes.size());
+        return image;
+    };
+
+    const auto withChunk = [&valid] (const char* id, juce::uint32 declaredLength, size_t actualLength)
+    {
+        juce::MemoryOutputStream out;
+        out << valid;
+        out.write (id, 4);
+        out.writeInt ((int) declaredLength);
+        out.writeRepeatedByte (0, actualLength);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock image;
+        bool readable;
+    };
+
+    const auto fmt = offsetOf ("fmt ") + 8;
+    const Case cases[] = {
+        { "as written", valid, true },
+        { "an unknown chunk of padding", withChunk ("PAD ", 6, 6), true },
+        // JUCE's reader would allocate what the metadata chunk claims.
+        { "a metadata chunk claiming 4 GB", withChunk ("bext", 0xfffffff0u, 16), false },
+        // JUCE's reader would parse the chunk's XML.
+        { "an XML metadata chunk", withChunk ("iXML", 12, 12), false },
+        // JUCE's reader would loop forever: a frame wider than its buffer.
+        { "two thousand channels", patched (fmt + 2, { 0xd0, 0x07 }), false },
+        { "twelve bits per sample", patched (fmt + 14, { 12, 0 }), false },
+        { "a sample rate of zero", patched (fmt + 4, { 0, 0, 0, 0 }), false },
+        { "no RIFF", patched (0, { 'R', 'I', 'F', 'X' }), false },
+        { "data chunk longer than the image", patched (offsetOf ("data") + 4, { 0xff, 0xff, 0xff, 0x7f }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateTestProcessor processor ("Wav images");
+        auto* slot = processor.pluginState.sampleSlots.add (new SampleSlot ("S"));
+
+        juce::XmlElement xml ("PluginState");
+        auto* child = xml.createNewChildElement ("S");
+        child->setAttribute ("AudioBuffer", c.image.toBase64Encoding());
+        child->setAttribute ("Length", 16);
+        processor.pluginState.updateStateFromXML (&xml);
+
+        EXPECT_EQ (slot->audio != nullptr, c.readable);
     }
 }
 

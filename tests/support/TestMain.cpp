@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -26,8 +27,10 @@ class TemporaryDataFolder final : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // Named after the process: CTest runs several test programs at once, and a name that is
+        // only checked for existence can be taken by two of them before either creates it.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("orv-tests-", "", false);
+                     .getNonexistentChildFile ("orv-tests-" + juce::String ((int) ::getpid()) + "-", "", false);
         folder.createDirectory();
         ::setenv ("ORV_REVERB_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
     }

@@ -1,0 +1,80 @@
+// The whole audio callback (engine, mono mixes, level meter) beside the bare engine of the same
+// instance, per stereo frame at 48 kHz, so that the processor's own overhead shows as a ratio.
+
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+// The processor creates its product folder: keep it out of the machine-wide data folder.
+class ScratchDataFolder
+{
+public:
+    ScratchDataFolder()
+    {
+        if (std::getenv ("ORV_REVERB_DATA_DIR") != nullptr)
+            return;
+
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orv-benchmark-", "", false);
+        folder.createDirectory();
+        ::setenv ("ORV_REVERB_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScratchDataFolder()
+    {
+        if (folder != juce::File())
+        {
+            ::unsetenv ("ORV_REVERB_DATA_DIR");
+            folder.deleteRecursively();
+        }
+    }
+
+private:
+    juce::File folder;
+};
+
+template <bool wholeCallback>
+void processorVersusEngine (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const ScratchDataFolder dataFolder;
+
+    const auto blockLength = (int) state.range (0);
+    TavrineAlgorithmicReverbAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockLength);
+
+    juce::AudioBuffer<float> source (2, blockLength);
+    juce::Random random (1);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockLength; ++i)
+            source.setSample (channel, i, random.nextFloat() - 0.5f);
+
+    juce::AudioBuffer<float> block (2, blockLength);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        // Fresh input each time, so the output never feeds back into the input.
+        block.copyFrom (0, 0, source, 0, 0, blockLength);
+        block.copyFrom (1, 0, source, 1, 0, blockLength);
+
+        if constexpr (wholeCallback)
+            processor.processBlock (block, midi);
+        else
+            processor.reverb.process (block.getWritePointer (0), block.getWritePointer (1), blockLength);
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockLength);
+    state.SetLabel ("items = stereo frames");
+}
+} // namespace
+
+BENCHMARK_TEMPLATE (processorVersusEngine, true)->Name ("ProcessorProcessBlock")->Arg (64)->Arg (256)->Arg (1024);
+BENCHMARK_TEMPLATE (processorVersusEngine, false)->Name ("ProcessorBareEngine")->Arg (64)->Arg (256)->Arg (1024);

@@ -1,0 +1,163 @@
+#include "editor/PellAudioProcessorEditor.h"
+
+#include "framework/UntrustedXml.h"
+
+namespace tavrine
+{
+namespace
+{
+/** "GUISize.txt" holds one short element; anything much larger is not that file. */
+constexpr juce::int64 maxGuiSizeFileBytes = 64 * 1024;
+
+/** A drag never goes above the design size, so a larger remembered size comes from an edited
+    file or a foreign state. Up to this many design sizes it is honoured; beyond, it would only
+    ask for a window no screen shows, so it counts as not remembered. */
+constexpr double largestStartScale = 4.0;
+
+/** The file is shared by every instance on the machine and may be damaged: it is read with the
+    parser the framework uses for text from outside the program. */
+std::unique_ptr<juce::XmlElement> readGuiSizeFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return {};
+
+        in.readIntoMemoryBlock (data, (ssize_t) maxGuiSizeFileBytes + 1);
+    }
+
+    if ((juce::int64) data.getSize() > maxGuiSizeFileBytes)
+        return {};
+
+    juce::String error;
+    return parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize(), error);
+}
+
+double widthRatio (int width, int baseWidth)
+{
+    // Divided in single precision, as the size memory has always stored it.
+    return (double) ((float) width / (float) baseWidth);
+}
+} // namespace
+
+//==============================================================================
+PellAudioProcessorEditor::PellAudioProcessorEditor (PellAudioProcessor& processor)
+    : juce::AudioProcessorEditor (processor),
+      ownerProcessor (&processor)
+{
+    setLookAndFeel (processor.pluginState.lookAndFeel.get());
+}
+
+PellAudioProcessorEditor::~PellAudioProcessorEditor()
+{
+    resizeCorner.reset();
+    content.reset();
+}
+
+//==============================================================================
+void PellAudioProcessorEditor::setContent (std::unique_ptr<juce::Component> newContent)
+{
+    jassert (newContent != nullptr && ! newContent->getBounds().isEmpty());
+
+    content = std::move (newContent);
+    addAndMakeVisible (*content);
+
+    resizeCorner = std::make_unique<juce::ResizableCornerComponent> (this, this);
+    addAndMakeVisible (*resizeCorner);
+    resizeCorner->addMouseListener (this, false);
+
+    baseWidth = content->getWidth();
+    baseHeight = content->getHeight();
+
+    setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
+    setMaximumSize (baseWidth, baseHeight);
+    setMinimumSize (baseWidth / 3, baseHeight / 3);
+
+    // The start size does not go through the constraints: it stays as remembered until the next drag.
+    const auto start = chooseStartSize();
+    setScale (start.scale);
+    setBounds (getX(), getY(), start.width, start.height);
+}
+
+PellAudioProcessorEditor::StartSize PellAudioProcessorEditor::chooseStartSize() const
+{
+    const auto isUsable = [this] (int width, int height)
+    {
+        return width > 0 && height > 0
+            && width <= baseWidth * largestStartScale && height <= baseHeight * largestStartScale;
+    };
+
+    const auto rememberedWidth = ownerProcessor->lastUIWidth;
+    const auto rememberedHeight = ownerProcessor->lastUIHeight;
+
+    if (rememberedWidth > 0 && isUsable (rememberedWidth, rememberedHeight))
+        return { widthRatio (rememberedWidth, baseWidth), rememberedWidth, rememberedHeight };
+
+    if (const auto xml = readGuiSizeFile (getGuiSizeFile()))
+    {
+        auto fileScale = xml->getDoubleAttribute ("scale", 0.5);
+
+        // A scale of 0 or below (or text that holds no number) would open an empty window.
+        if (! (fileScale > 0.0 && fileScale <= largestStartScale))
+            fileScale = 0.5;
+
+        return { fileScale, (int) (baseWidth * fileScale), (int) (baseHeight * fileScale) };
+    }
+
+    return { 0.5, baseWidth / 2, baseHeight / 2 };
+}
+
+void PellAudioProcessorEditor::setScale (double newScale)
+{
+    scale = newScale;
+    ownerProcessor->pluginState.settings.set (UI_SCALE_RATIO, scale);
+    content->setTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+juce::File PellAudioProcessorEditor::getGuiSizeFile() const
+{
+    return ownerProcessor->pluginState.productFolder.getChildFile (guiSizeFileName);
+}
+
+//==============================================================================
+void PellAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& event)
+{
+    if (resizeCorner == nullptr || event.eventComponent != resizeCorner.get())
+        return;
+
+    applyBoundsToComponent (*this, { 0, 0, baseWidth / 2, baseHeight / 2 });
+    resizeEnd();
+}
+
+void PellAudioProcessorEditor::resized()
+{
+    if (content != nullptr)
+        content->setBounds (0, 0, baseWidth, baseHeight);
+
+    if (resizeCorner != nullptr)
+        resizeCorner->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
+}
+
+void PellAudioProcessorEditor::applyBoundsToComponent (juce::Component&, juce::Rectangle<int> bounds)
+{
+    // A drag only changes the window; the size becomes lasting in resizeEnd ().
+    setBounds (bounds);
+    setScale (widthRatio (bounds.getWidth(), baseWidth));
+}
+
+void PellAudioProcessorEditor::resizeEnd()
+{
+    ownerProcessor->lastUIWidth = getWidth();
+    ownerProcessor->lastUIHeight = getHeight();
+
+    // XmlElement writes a double attribute with JUCE's own number format ("1.0", "0.5").
+    juce::XmlElement guiSize ("GUISize");
+    guiSize.setAttribute ("scale", scale);
+
+    // Not being able to write the file (no product folder) costs only the memory across instances.
+    guiSize.writeTo (getGuiSizeFile(), {});
+}
+} // namespace tavrine

@@ -1,0 +1,226 @@
+#include "editor/PresetBrowsing.h"
+
+namespace presetBrowsing
+{
+namespace
+{
+void showPresetName (const tavrine::PluginState& state, juce::Button* nameButton)
+{
+    if (nameButton != nullptr)
+        nameButton->setButtonText (state.presetName);
+}
+
+juce::String presetFilePattern (const tavrine::PluginState& state)
+{
+    return "*." + state.presetExtension;
+}
+
+/** Applies a compiled-in preset; its name replaces whatever its XML carries. */
+void loadEmbeddedPreset (tavrine::PluginState& state, juce::Button* nameButton, int index)
+{
+    const auto* entry = state.embeddedPresets[index];
+
+    if (entry == nullptr || entry->xml == nullptr)
+        return;
+
+    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (entry->xml));
+    state.updateStateFromXML (xml.get());
+    state.presetName = entry->name;
+    showPresetName (state, nameButton);
+}
+
+/** Loads position p of the combined index: an embedded preset, or a preset file. */
+void loadPosition (tavrine::PluginState& state, juce::Button& nameButton, int position)
+{
+    const auto numEmbedded = state.embeddedPresets.size();
+
+    if (position < numEmbedded)
+        loadEmbeddedPreset (state, &nameButton, position);
+    else if (state.loadPreset (state.presetFiles[position - numEmbedded]))
+        showPresetName (state, &nameButton);
+}
+} // namespace
+
+//==============================================================================
+void resetParameters (tavrine::PluginState& state)
+{
+    for (auto* parameter : state.parameters)
+    {
+        const auto defaultValue = parameter->getDefaultValue();
+        parameter->setValue (defaultValue);
+        parameter->sendValueChangedMessageToListeners (defaultValue);
+    }
+}
+
+void stepPreset (tavrine::PluginState& state, juce::Button& nameButton, Step step)
+{
+    const auto numEmbedded = state.embeddedPresets.size();
+    const auto lastPosition = numEmbedded + state.presetFiles.size() - 1;
+    const auto index = state.currentPresetIndex;
+
+    // With embedded presets the index alone says where we are: there is always something to load.
+    if (numEmbedded == 0 && ! state.currentPresetFile.existsAsFile())
+    {
+        state.currentPresetFile = state.presetFiles[0];
+
+        if (state.loadPreset (state.currentPresetFile))
+            showPresetName (state, &nameButton);
+
+        return;
+    }
+
+    if (step == Step::next ? index >= lastPosition : index <= 0)
+        return;
+
+    // Stored before the load, which may set it again from the loaded file.
+    state.currentPresetIndex = step == Step::next ? index + 1 : index - 1;
+    loadPosition (state, nameButton, state.currentPresetIndex);
+}
+
+//==============================================================================
+PresetMenu createPresetMenu (const tavrine::PluginState& state)
+{
+    PresetMenu result;
+    int nextId = 1;
+
+    const auto addPresetItems = [&] (juce::PopupMenu& menu, const juce::StringArray& names)
+    {
+        for (auto& name : names)
+        {
+            const auto isCurrent = name == state.presetName;
+            menu.addItem (nextId, name, true, isCurrent);
+
+            if (isCurrent)
+                result.itemThatMustBeVisible = nextId;
+
+            ++nextId;
+        }
+    };
+
+    if (! state.embeddedPresets.isEmpty())
+    {
+        juce::StringArray names;
+
+        for (auto* entry : state.embeddedPresets)
+            names.add (entry->name);
+
+        for (auto& file : state.presetFiles)
+            names.add (file.getFileNameWithoutExtension());
+
+        addPresetItems (result.menu, names);
+        return result;
+    }
+
+    // Banks first, then the loose presets: the order in which updatePresetList () fills presetFiles,
+    // so an id - 1 is a position there as long as the folder has not changed since.
+    juce::StringArray banks;
+    tavrine::listChildDirectories (state.presetsFolder, banks);
+
+    for (auto& bank : banks)
+    {
+        juce::StringArray names;
+        tavrine::listFileNamesInDirectory (state.presetsFolder.getChildFile (bank), names, presetFilePattern (state));
+
+        juce::PopupMenu bankMenu;
+        addPresetItems (bankMenu, names);
+        result.menu.addSubMenu (bank, bankMenu, true);
+    }
+
+    juce::StringArray names;
+    tavrine::listFileNamesInDirectory (state.presetsFolder, names, presetFilePattern (state));
+    addPresetItems (result.menu, names);
+
+    return result;
+}
+
+void applyPresetMenuChoice (tavrine::PluginState& state, juce::Button* nameButton, int chosenId)
+{
+    const auto numEmbedded = state.embeddedPresets.size();
+    const auto position = chosenId - 1;
+
+    if (juce::isPositiveAndBelow (position, numEmbedded))
+    {
+        state.currentPresetIndex = position;
+        loadEmbeddedPreset (state, nameButton, position);
+    }
+    else if (juce::isPositiveAndBelow (position - numEmbedded, state.presetFiles.size()))
+    {
+        // Whether it loads or not, the button below shows the name the state now holds.
+        state.loadPreset (state.presetFiles[position - numEmbedded]);
+    }
+
+    if (nameButton != nullptr)
+    {
+        showPresetName (state, nameButton);
+        nameButton->setState (juce::Button::buttonNormal);
+        nameButton->repaint();
+    }
+}
+
+void showPresetMenu (tavrine::PluginState& state, juce::Button& nameButton)
+{
+    auto presetMenu = createPresetMenu (state);
+    presetMenu.menu.setLookAndFeel (&nameButton.getLookAndFeel());
+
+    // The host may close the editor while the menu's modal loop runs.
+    juce::Component::SafePointer<juce::Button> button (&nameButton);
+
+    const auto chosenId = presetMenu.menu.showMenu (juce::PopupMenu::Options()
+                                                        .withTargetComponent (&nameButton)
+                                                        .withItemThatMustBeVisible (presetMenu.itemThatMustBeVisible));
+
+    if (button != nullptr)
+        applyPresetMenuChoice (state, button.getComponent(), chosenId);
+}
+
+//==============================================================================
+juce::File getSaveStartFile (const tavrine::PluginState& state)
+{
+    return state.presetsFolder.getChildFile (state.presetName + "." + state.presetExtension);
+}
+
+bool savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const juce::File& chosen)
+{
+    // An empty choice names no file; forcing an extension onto it would name one at the file system's root.
+    const auto target = chosen == juce::File() ? juce::File() : chosen.withFileExtension (state.presetExtension);
+
+    // Built before the names change, so the file carries the previous preset and bank names.
+    const auto xml = state.convertStateToXml();
+    const auto written = target != juce::File() && xml != nullptr && xml->writeTo (target, {});
+
+    if (written)
+    {
+        state.updatePresetList();
+
+        const auto position = [&]
+        {
+            for (int j = 0; j < state.presetFiles.size(); ++j)
+                if (state.presetFiles.getReference (j).getFileName() == target.getFileName())
+                    return state.embeddedPresets.size() + j;
+
+            return -1;
+        }();
+
+        state.currentPresetIndex = position;
+        state.currentPresetFile = target;
+        state.presetName = target.getFileNameWithoutExtension();
+        state.bankName = target.getParentDirectory().getFileName();
+    }
+
+    showPresetName (state, nameButton);
+    return written;
+}
+
+void savePreset (tavrine::PluginState& state, juce::Button& nameButton)
+{
+    juce::FileChooser chooser ("Save...", getSaveStartFile (state), presetFilePattern (state), true, false, nullptr);
+
+    // The host may close the editor while the dialog's modal loop runs.
+    juce::Component::SafePointer<juce::Button> button (&nameButton);
+
+    if (chooser.browseForFileToSave (true))
+        savePresetAs (state, button.getComponent(), chooser.getResult());
+    else
+        showPresetName (state, button.getComponent());
+}
+} // namespace presetBrowsing

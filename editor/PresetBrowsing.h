@@ -1,0 +1,67 @@
+#pragma once
+
+#include "framework/PluginState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    What the main panel's preset buttons do: step through the preset files, pick one from a menu
+    grouped by bank folder, save the state as a new preset, and reset every parameter.
+
+    Presets are counted over one index: the embedded presets first, then the state's presetFiles.
+    The menu and the save dialog are modal; each comes as a thin wrapper around two halves that
+    run without a modal loop: building what is shown, and acting on the answer.
+
+    The name button shows the state's presetName after every preset action. The functions that
+    run after a modal loop take it as a pointer, null when the panel was closed meanwhile.
+*/
+namespace presetBrowsing
+{
+enum class Step
+{
+    previous,
+    next
+};
+
+/** Every parameter back to its default, in registration order, each change told to the host
+    (without gestures). The preset name, file and index stay. */
+void resetParameters (tavrine::PluginState&);
+
+/** Loads the preset after or before the current one; nothing at either end (no wrap). When the
+    current preset file no longer exists, loads the first preset file instead. */
+void stepPreset (tavrine::PluginState&, juce::Button& nameButton, Step);
+
+//==============================================================================
+/** The preset menu: item ids run from 1 in the order of the combined index. */
+struct PresetMenu
+{
+    juce::PopupMenu menu;
+
+    /** The id of the last item ticked as the current preset, 0 when none is. */
+    int itemThatMustBeVisible = 0;
+};
+
+/** Lists the presets folder afresh: one sub-menu per bank folder, then the folder's own presets
+    (a flat list when there are embedded presets). Items named like the current preset are ticked. */
+PresetMenu createPresetMenu (const tavrine::PluginState&);
+
+/** Loads the preset a menu id stands for (0: dismissed, an id beyond the list loads nothing),
+    then shows the preset name on the button, in its normal state. */
+void applyPresetMenuChoice (tavrine::PluginState&, juce::Button* nameButton, int chosenId);
+
+/** Shows the menu at the name button, modally, and acts on the choice. */
+void showPresetMenu (tavrine::PluginState&, juce::Button& nameButton);
+
+//==============================================================================
+/** Where the save dialog starts: the current preset's name with the preset extension, in the presets folder. */
+juce::File getSaveStartFile (const tavrine::PluginState&);
+
+/** Writes the state (still under its previous names) to the chosen file with the preset extension
+    forced, then makes that file the current preset. Returns false, changing nothing, when it
+    cannot be written. */
+bool savePresetAs (tavrine::PluginState&, juce::Button* nameButton, const juce::File& chosen);
+
+/** Runs the operating system's save dialog, modally, and saves to the chosen file; a cancelled
+    dialog writes nothing. */
+void savePreset (tavrine::PluginState&, juce::Button& nameButton);
+} // namespace presetBrowsing

@@ -1,0 +1,220 @@
+#include "engine/MegaOrvReverb.h"
+
+#include <cmath>
+
+MegaOrvReverb::MegaOrvReverb()
+{
+    plate2.outputLevel = 0.8f;
+    plate3.outputLevel = 0.6f;
+    plate4.outputLevel = 0.6f;
+
+    setSampleRate (44100.0);
+}
+
+//==============================================================================
+void MegaOrvReverb::process (float* left, float* right, int numSamples)
+{
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+        processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start));
+}
+
+void MegaOrvReverb::processSlice (float* left, float* right, int numSamples)
+{
+    applyPendingOutputGains();
+    const auto level = earlyLevel.load (std::memory_order_relaxed);
+
+    // A non-finite sample would break the ladders and stay in the tanks for ever: the wet
+    // path takes it as silence.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wetLeftBuffer[i] = std::isfinite (left[i]) ? left[i] : 0.0f;
+        wetRightBuffer[i] = std::isfinite (right[i]) ? right[i] : 0.0f;
+    }
+
+    juce::dsp::AudioBlock<float> wetBlock (wetChannels, 2, (size_t) numSamples);
+    const juce::dsp::ProcessContextReplacing<float> wetContext (wetBlock);
+    inputLowCut.process (wetContext);
+    inputHighCut.process (wetContext);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        earlyLeft[i] = level * wetLeftBuffer[i];
+        earlyRight[i] = level * wetRightBuffer[i];
+        plate4Left[i] = wetLeftBuffer[i];
+        plate2Left[i] = wetLeftBuffer[i];
+        plate4Right[i] = wetRightBuffer[i];
+        plate2Right[i] = wetRightBuffer[i];
+    }
+
+    plate1.process (earlyLeft, earlyRight, numSamples);
+    plate3.process (earlyLeft, earlyRight, numSamples);
+    plate4.process (plate4Left, plate4Right, numSamples);
+    plate2.process (plate2Left, plate2Right, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wetLeftBuffer[i] = 0.25f * (plate2Left[i] + (plate4Left[i] + earlyLeft[i]));
+        wetRightBuffer[i] = 0.25f * (plate2Right[i] + (plate4Right[i] + earlyRight[i]));
+    }
+
+    outputLowCut.process (wetContext);
+
+    mixBlock (left, right, wetLeftBuffer, wetRightBuffer, numSamples);
+}
+
+//==============================================================================
+void MegaOrvReverb::setSampleRate (double newSampleRate)
+{
+    AudioComponent::setSampleRate (newSampleRate);
+    setRampLengths();
+
+    plate1.setSampleRate (newSampleRate);
+    plate3.setSampleRate (newSampleRate);
+    plate4.setSampleRate (newSampleRate);
+    plate2.setSampleRate (newSampleRate);
+
+    // The same frequencies mean the same filters at every rate, whatever the order of
+    // setting and preparing.
+    const auto lastHighCut = highCutHz.load();
+    const auto lastDamping = dampingHz.load();
+
+    if (! std::isnan (lastHighCut))
+        applyHighCut (lastHighCut);
+
+    if (! std::isnan (lastDamping))
+        applyDamping (lastDamping);
+
+    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maxBlockSize, 2 };
+
+    inputLowCut.prepare (spec);
+    inputLowCut.setMode (juce::dsp::LadderFilterMode::HPF12);
+    inputLowCut.setDrive (2.0f);
+    inputLowCut.setCutoffFrequencyHz (100.0f);
+    inputLowCut.setResonance (0.0f);
+
+    outputLowCut.prepare (spec);
+    outputLowCut.setMode (juce::dsp::LadderFilterMode::HPF12);
+    outputLowCut.setDrive (3.0f);
+    outputLowCut.setCutoffFrequencyHz (300.0f);
+    outputLowCut.setResonance (0.0f);
+
+    inputHighCut.prepare (spec);
+    inputHighCut.setMode (juce::dsp::LadderFilterMode::LPF12);
+    inputHighCut.setDrive (3.0f);
+    inputHighCut.setCutoffFrequencyHz (19000.0f);
+    inputHighCut.setResonance (0.0f);
+
+    reset();
+}
+
+void MegaOrvReverb::reset()
+{
+    plate1.reset();
+    plate3.reset();
+    plate4.reset();
+    plate2.reset();
+}
+
+//==============================================================================
+void MegaOrvReverb::setPreDelay (float milliseconds)
+{
+    preDelaySmoother.setTarget (milliseconds);
+    plate1.setPreDelay (std::max (0.0f, milliseconds - 2.0f));
+    plate3.setPreDelay (std::min (milliseconds + 1.0f, 300.0f));
+    plate4.setPreDelay (std::min (milliseconds, 300.0f));
+    plate2.setPreDelay (milliseconds);
+}
+
+void MegaOrvReverb::setHighCut (float hertz)
+{
+    if (std::isnan (hertz))
+        return;
+
+    highCutHz.store (hertz);
+    applyHighCut (hertz);
+}
+
+void MegaOrvReverb::setDecayTime (float loopGain)
+{
+    decaySmoother.setTarget (loopGain);
+    plate3.setDecayTime (loopGain);
+    plate4.setDecayTime (std::min (1.2f * loopGain, 0.95f));
+    plate2.setDecayTime (loopGain);
+}
+
+void MegaOrvReverb::setDamping (float hertz)
+{
+    if (std::isnan (hertz))
+        return;
+
+    dampingHz.store (hertz);
+    applyDamping (hertz);
+}
+
+void MegaOrvReverb::setMix (float amount)
+{
+    ReverbBase::setMix (amount);
+    plate1.setMix (1.0f);
+    plate3.setMix (1.0f);
+    plate4.setMix (1.0f);
+    plate2.setMix (1.0f);
+}
+
+void MegaOrvReverb::setModulationDepth (double milliseconds)
+{
+    modulationDepth.store (milliseconds);
+
+    plate1.lfoRate = 0.1f;
+    plate1.setModulationDepth (0.5);
+    plate3.setModulationDepth (milliseconds);
+    plate4.lfoRate = 0.5f;
+    plate4.setModulationDepth (0.5);
+    plate2.lfoRate = 0.8f;
+    plate2.setModulationDepth (milliseconds + (double) 0.001f);
+}
+
+void MegaOrvReverb::setWidth (float newWidth)
+{
+    ReverbBase::setWidth (newWidth);
+    plate1.setWidth (0.5f);
+    plate3.setWidth (0.5f * newWidth);
+    plate4.setWidth (newWidth);
+    plate2.setWidth (newWidth);
+}
+
+void MegaOrvReverb::setEarlySize (float loopGain)
+{
+    earlySize = loopGain;
+    plate1.setDecayTime (loopGain);
+}
+
+void MegaOrvReverb::setEarlyLevel (float gain)
+{
+    earlyLevel.store (gain, std::memory_order_relaxed);
+}
+
+//==============================================================================
+float MegaOrvReverb::toCoefficient (float hertz) const noexcept
+{
+    const auto bounded = juce::jlimit (0.0, sampleRate * 0.5, (double) hertz);
+    return (float) (bounded / (sampleRate * -0.5) + 1.0);
+}
+
+void MegaOrvReverb::applyHighCut (float hertz)
+{
+    const auto coefficient = toCoefficient (hertz);
+    plate1.setHighCut (coefficient);
+    plate3.setHighCut (std::min (coefficient, 0.95f));
+    plate4.setHighCut (std::min (1.2f * coefficient, 0.95f));
+    plate2.setHighCut (coefficient);
+}
+
+void MegaOrvReverb::applyDamping (float hertz)
+{
+    const auto coefficient = toCoefficient (hertz);
+    dampingSmoother.setTarget (coefficient);
+    plate1.setDamping (coefficient);
+    plate3.setDamping (coefficient + 0.001f);
+    plate4.setDamping (coefficient);
+    plate2.setDamping (coefficient);
+}

@@ -1,0 +1,515 @@
+// Preset browsing from the panel: stepping through the preset files, the bank menu and what a
+// choice in it loads, saving under a new name, and resetting every parameter.
+
+#include "EditorWindowTestSupport.h"
+#include "editor/PresetBrowsing.h"
+
+#include <vector>
+
+namespace
+{
+using namespace orv::test;
+using presetBrowsing::Step;
+
+juce::File presetsFolder()
+{
+    return productFolder().getChildFile ("Presets");
+}
+
+/** A preset file holding the processor's state with the given mix, which tells presets apart. */
+juce::File writePreset (Processor& processor, const juce::File& file, float mix)
+{
+    auto& mixParameter = parameter (processor, MIX);
+    const auto previous = mixParameter.getValue();
+    mixParameter.setValue (mix);
+
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (processor.pluginState.convertStateToXml()->writeTo (file, {}));
+
+    mixParameter.setValue (previous);
+    return file;
+}
+
+float mixOf (Processor& processor)
+{
+    return parameter (processor, MIX).getValue();
+}
+
+/** One menu item as the user sees it: the bank it is in ("" at the top) and its entries. */
+struct MenuItem
+{
+    juce::String bank, text;
+    int id;
+    bool ticked, enabled;
+    bool isBank;
+};
+
+std::vector<MenuItem> itemsOf (const juce::PopupMenu& menu, const juce::String& bank = {})
+{
+    std::vector<MenuItem> items;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+        {
+            items.push_back ({ bank, item.text, item.itemID, item.isTicked, item.isEnabled, true });
+
+            for (auto& inner : itemsOf (*item.subMenu, item.text))
+                items.push_back (inner);
+        }
+        else
+        {
+            items.push_back ({ bank, item.text, item.itemID, item.isTicked, item.isEnabled, false });
+        }
+    }
+
+    return items;
+}
+
+class PresetBrowsing : public FreshProductFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshProductFolderTest::SetUp();
+        processor = std::make_unique<Processor>();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        FreshProductFolderTest::TearDown();
+    }
+
+    tavrine::PluginState& state() { return processor->pluginState; }
+
+    /** Three presets directly in the presets folder, listed; their mixes are 0.1, 0.2 and 0.3 by position. */
+    void writeThreeRootPresets()
+    {
+        for (auto name : { "A", "B", "C" })
+            writePreset (*processor, presetsFolder().getChildFile (juce::String (name) + ".orv"), 0.0f);
+
+        state().updatePresetList();
+        ASSERT_EQ (state().presetFiles.size(), 3);
+        rewriteListedPresets();
+    }
+
+    void rewriteListedPresets()
+    {
+        for (int i = 0; i < state().presetFiles.size(); ++i)
+            writePreset (*processor, state().presetFiles[i], mixForPosition (i));
+    }
+
+    static float mixForPosition (int position) { return 0.1f * (float) (position + 1); }
+
+    std::unique_ptr<Processor> processor;
+    juce::TextButton nameButton;
+};
+
+//==============================================================================
+TEST_F (PresetBrowsing, NextAndPreviousStepThroughThePresetFilesWithoutWrapping)
+{
+    writeThreeRootPresets();
+    const auto outside = writePreset (*processor, productFolder().getChildFile ("Elsewhere/Mine.orv"), 0.9f);
+
+    enum class Current
+    {
+        listed,          // the file at the start index
+        outsideFolders,  // saved outside the preset folders: index -1
+        deleted,         // the current file is gone from disk
+    };
+
+    struct Case
+    {
+        const char* what;
+        int startIndex;
+        Current current;
+        Step step;
+        int deleteEntry;   // -1: none
+        int index;         // afterwards
+        int loadedEntry;   // -1: nothing loaded, the name stays
+    };
+
+    const Case cases[] = {
+        { "next from the middle", 1, Current::listed, Step::next, -1, 2, 2 },
+        { "previous from the middle", 1, Current::listed, Step::previous, -1, 0, 0 },
+        { "next at the end", 2, Current::listed, Step::next, -1, 2, -1 },
+        { "previous at the start", 0, Current::listed, Step::previous, -1, 0, -1 },
+        { "next from outside the folders", -1, Current::outsideFolders, Step::next, -1, 0, 0 },
+        { "previous from outside the folders", -1, Current::outsideFolders, Step::previous, -1, -1, -1 },
+        { "next with the current file deleted", 2, Current::deleted, Step::next, 2, 0, 0 },
+        { "previous with the current file deleted", 2, Current::deleted, Step::previous, 2, 0, 0 },
+        { "next onto a listed file deleted since", 0, Current::listed, Step::next, 1, 1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        rewriteListedPresets();
+        parameter (*processor, MIX).setValue (0.0f);
+
+        state().currentPresetIndex = c.startIndex;
+        state().currentPresetFile = c.current == Current::outsideFolders ? outside : state().presetFiles[c.startIndex];
+        state().presetName = "Before";
+        nameButton.setButtonText ("Before");
+
+        if (c.deleteEntry >= 0)
+            state().presetFiles[c.deleteEntry].deleteFile();
+
+        presetBrowsing::stepPreset (state(), nameButton, c.step);
+
+        EXPECT_EQ (state().currentPresetIndex, c.index);
+
+        if (c.loadedEntry < 0)
+        {
+            EXPECT_EQ (mixOf (*processor), 0.0f);
+            EXPECT_EQ (state().presetName, "Before");
+            EXPECT_EQ (nameButton.getButtonText(), "Before");
+        }
+        else
+        {
+            const auto loaded = state().presetFiles[c.loadedEntry];
+            EXPECT_NEAR (mixOf (*processor), mixForPosition (c.loadedEntry), 1.0e-6);
+            EXPECT_EQ (state().currentPresetFile, loaded);
+            EXPECT_EQ (state().presetName, loaded.getFileNameWithoutExtension());
+            EXPECT_EQ (nameButton.getButtonText(), state().presetName);
+        }
+    }
+}
+
+TEST_F (PresetBrowsing, WithoutPresetFilesStepsLoadNothing)
+{
+    state().currentPresetFile = juce::File();
+    nameButton.setButtonText ("Init");
+
+    for (auto step : { Step::next, Step::previous })
+    {
+        presetBrowsing::stepPreset (state(), nameButton, step);
+        EXPECT_EQ (state().currentPresetIndex, 0);
+        EXPECT_EQ (state().presetName, "Init");
+        EXPECT_EQ (nameButton.getButtonText(), "Init");
+    }
+}
+
+//==============================================================================
+TEST_F (PresetBrowsing, TheMenuGroupsPresetsByBankWithIdsInPresetListOrder)
+{
+    const auto folder = presetsFolder();
+    writePreset (*processor, folder.getChildFile ("Halls/Warm.orv"), 0.1f);
+    writePreset (*processor, folder.getChildFile ("Halls/Big.orv"), 0.2f);
+    writePreset (*processor, folder.getChildFile ("Rooms/Big.orv"), 0.3f);
+    writePreset (*processor, folder.getChildFile ("Rooms/Small.orv"), 0.4f);
+    writePreset (*processor, folder.getChildFile ("A.orv"), 0.5f);
+    folder.getChildFile ("Empty").createDirectory();
+    folder.getChildFile ("notes.txt").replaceWithText ("not a preset");
+    writePreset (*processor, folder.getChildFile ("Rooms/Deeper/Hidden.orv"), 0.6f);
+    state().updatePresetList();
+    state().presetName = "Big";
+
+    // What the menu must show, from the folder listing in the file system's own order.
+    juce::StringArray banks;
+    tavrine::listChildDirectories (folder, banks);
+    ASSERT_EQ (banks.size(), 3);
+
+    std::vector<MenuItem> expected;
+    int id = 1, lastTicked = 0;
+
+    const auto expectPresets = [&] (const juce::String& bank, const juce::File& bankFolder)
+    {
+        juce::StringArray names;
+        tavrine::listFileNamesInDirectory (bankFolder, names, "*.orv");
+
+        for (auto& name : names)
+        {
+            if (name == "Big")
+                lastTicked = id;
+
+            expected.push_back ({ bank, name, id++, name == "Big", true, false });
+        }
+    };
+
+    for (auto& bank : banks)
+    {
+        // JUCE shows a bank without presets as a disabled sub-menu.
+        const auto bankFolder = folder.getChildFile (bank);
+        expected.push_back ({ {}, bank, 0, false, bank != "Empty", true });
+        expectPresets (bank, bankFolder);
+    }
+
+    expectPresets ({}, folder);
+
+    const auto menu = presetBrowsing::createPresetMenu (state());
+    const auto items = itemsOf (menu.menu);
+
+    ASSERT_EQ (items.size(), expected.size());
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].bank + "/" + expected[i].text);
+        EXPECT_EQ (items[i].bank, expected[i].bank);
+        EXPECT_EQ (items[i].text, expected[i].text);
+        EXPECT_EQ (items[i].id, expected[i].id);
+        EXPECT_EQ (items[i].ticked, expected[i].ticked);
+        EXPECT_EQ (items[i].enabled, expected[i].enabled);
+        EXPECT_EQ (items[i].isBank, expected[i].isBank);
+
+        // The id minus one is the preset's position in the preset list.
+        if (! items[i].isBank)
+        {
+            EXPECT_EQ (state().presetFiles[items[i].id - 1].getFileNameWithoutExtension(), items[i].text);
+        }
+    }
+
+    EXPECT_EQ (menu.itemThatMustBeVisible, lastTicked);
+    EXPECT_EQ (id - 1, state().presetFiles.size());
+}
+
+TEST_F (PresetBrowsing, WithoutBanksTheMenuIsFlatAndShowsTheLastTickedItem)
+{
+    writeThreeRootPresets();
+    state().presetName = state().presetFiles[1].getFileNameWithoutExtension();
+
+    const auto menu = presetBrowsing::createPresetMenu (state());
+    const auto items = itemsOf (menu.menu);
+
+    ASSERT_EQ (items.size(), 3u);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (items[(size_t) i].text, state().presetFiles[i].getFileNameWithoutExtension());
+        EXPECT_EQ (items[(size_t) i].id, i + 1);
+        EXPECT_EQ (items[(size_t) i].ticked, i == 1);
+    }
+
+    EXPECT_EQ (menu.itemThatMustBeVisible, 2);
+
+    state().presetName = "None of them";
+    EXPECT_EQ (presetBrowsing::createPresetMenu (state()).itemThatMustBeVisible, 0);
+}
+
+TEST_F (PresetBrowsing, AMenuChoiceLoadsItsPresetAndRefreshesTheNameButton)
+{
+    writeThreeRootPresets();
+
+    // A preset added after the list was made shows in the menu, but its id lies beyond the list.
+    writePreset (*processor, presetsFolder().getChildFile ("Late.orv"), 0.8f);
+    const auto items = itemsOf (presetBrowsing::createPresetMenu (state()).menu);
+    ASSERT_EQ (items.size(), 4u);
+    EXPECT_EQ (state().presetFiles.size(), 3);
+
+    struct Case
+    {
+        const char* what;
+        int chosenId;
+        int loadedEntry; // -1: nothing
+    };
+
+    const Case cases[] = {
+        { "dismissed", 0, -1 },
+        { "the second preset", 2, 1 },
+        { "the last listed preset", 3, 2 },
+        { "a preset beyond the list", 4, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        parameter (*processor, MIX).setValue (0.0f);
+        state().presetName = "Before";
+        state().currentPresetIndex = 0;
+        nameButton.setButtonText ("Stale");
+        nameButton.setState (juce::Button::buttonDown);
+
+        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, c.chosenId);
+
+        const auto expectedName = c.loadedEntry < 0 ? juce::String ("Before")
+                                                    : state().presetFiles[c.loadedEntry].getFileNameWithoutExtension();
+        EXPECT_EQ (state().presetName, expectedName);
+        EXPECT_EQ (state().currentPresetIndex, juce::jmax (0, c.loadedEntry));
+        EXPECT_NEAR (mixOf (*processor), c.loadedEntry < 0 ? 0.0f : mixForPosition (c.loadedEntry), 1.0e-6);
+        EXPECT_EQ (nameButton.getButtonText(), expectedName);
+        EXPECT_EQ (nameButton.getState(), juce::Button::buttonNormal);
+    }
+}
+
+//==============================================================================
+TEST_F (PresetBrowsing, SavingWritesTheStateUnderTheChosenNameWithThePresetExtension)
+{
+    writeThreeRootPresets();
+    state().presetName = "Hall";
+    state().bankName = "Presets";
+    EXPECT_EQ (presetBrowsing::getSaveStartFile (state()), presetsFolder().getChildFile ("Hall.orv"));
+
+    const auto bank = presetsFolder().getChildFile ("Mine");
+    bank.createDirectory();
+    parameter (*processor, MIX).setValue (0.65f);
+
+    ASSERT_TRUE (presetBrowsing::savePresetAs (state(), &nameButton, bank.getChildFile ("Big.txt")));
+
+    const auto saved = bank.getChildFile ("Big.orv");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (bank.getChildFile ("Big.txt").exists());
+
+    // Written before the names changed: the file carries the previous preset name.
+    const auto xml = juce::XmlDocument::parse (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("preset"), "Hall");
+
+    EXPECT_EQ (state().presetName, "Big");
+    EXPECT_EQ (state().bankName, "Mine");
+    EXPECT_EQ (state().currentPresetFile, saved);
+    EXPECT_EQ (nameButton.getButtonText(), "Big");
+    ASSERT_EQ (state().presetFiles.size(), 4);
+    EXPECT_EQ (state().presetFiles[state().currentPresetIndex], saved);
+
+    // And it loads back.
+    parameter (*processor, MIX).setValue (0.0f);
+    EXPECT_TRUE (state().loadPreset (saved));
+    EXPECT_NEAR (mixOf (*processor), 0.65f, 1.0e-6);
+}
+
+TEST_F (PresetBrowsing, SavingOutsideThePresetFoldersLeavesNoPositionAndNextStartsAtTheFirst)
+{
+    writeThreeRootPresets();
+    const auto elsewhere = productFolder().getChildFile ("Elsewhere");
+    elsewhere.createDirectory();
+
+    ASSERT_TRUE (presetBrowsing::savePresetAs (state(), &nameButton, elsewhere.getChildFile ("Mine")));
+    EXPECT_TRUE (elsewhere.getChildFile ("Mine.orv").existsAsFile());
+    EXPECT_EQ (state().currentPresetIndex, -1);
+    EXPECT_EQ (state().bankName, "Elsewhere");
+
+    presetBrowsing::stepPreset (state(), nameButton, Step::next);
+    EXPECT_EQ (state().currentPresetIndex, 0);
+    EXPECT_EQ (state().presetName, state().presetFiles[0].getFileNameWithoutExtension());
+}
+
+TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenChangesNothing)
+{
+    writeThreeRootPresets();
+    state().presetName = "Hall";
+    state().currentPresetIndex = 1;
+    nameButton.setButtonText ("Stale");
+
+    const juce::File targets[] = { presetsFolder().getChildFile ("Missing/Big.orv"), juce::File() };
+
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        EXPECT_FALSE (presetBrowsing::savePresetAs (state(), &nameButton, target));
+        EXPECT_EQ (state().presetName, "Hall");
+        EXPECT_EQ (state().currentPresetIndex, 1);
+        EXPECT_EQ (state().presetFiles.size(), 3);
+        EXPECT_EQ (nameButton.getButtonText(), "Hall");
+    }
+
+    EXPECT_FALSE (presetsFolder().getChildFile ("Missing").exists());
+}
+
+//==============================================================================
+TEST_F (PresetBrowsing, EmbeddedPresetsComeBeforeTheFilesInOneIndex)
+{
+    writePreset (*processor, presetsFolder().getChildFile ("File.orv"), 0.3f);
+    state().updatePresetList();
+
+    // Compiled-in presets: their XML text lives as long as the state lists them.
+    juce::StringArray texts;
+
+    for (auto mix : { 0.1f, 0.2f })
+    {
+        parameter (*processor, MIX).setValue (mix);
+        texts.add (state().convertStateToXml()->toString());
+    }
+
+    for (int i = 0; i < 2; ++i)
+        state().embeddedPresets.add (new tavrine::PluginState::EmbeddedPreset { "Built-in " + juce::String (i + 1),
+                                                                                 texts[i].toRawUTF8() });
+
+    parameter (*processor, MIX).setValue (0.0f);
+    state().currentPresetIndex = 0;
+    state().presetName = "Built-in 1";
+
+    const auto items = itemsOf (presetBrowsing::createPresetMenu (state()).menu);
+    ASSERT_EQ (items.size(), 3u);
+    EXPECT_EQ (items[0].text, "Built-in 1");
+    EXPECT_TRUE (items[0].ticked);
+    EXPECT_EQ (items[2].text, "File");
+    EXPECT_EQ (items[2].id, 3);
+
+    struct Expected
+    {
+        int index;
+        const char* name;
+        float mix;
+    };
+
+    const Expected nextSteps[] = { { 1, "Built-in 2", 0.2f }, { 2, "File", 0.3f }, { 2, "File", 0.3f } };
+
+    for (const auto& e : nextSteps)
+    {
+        presetBrowsing::stepPreset (state(), nameButton, Step::next);
+        EXPECT_EQ (state().currentPresetIndex, e.index);
+        EXPECT_EQ (state().presetName, e.name);
+        EXPECT_EQ (nameButton.getButtonText(), e.name);
+        EXPECT_NEAR (mixOf (*processor), e.mix, 1.0e-6);
+    }
+
+    presetBrowsing::applyPresetMenuChoice (state(), &nameButton, 1);
+    EXPECT_EQ (state().currentPresetIndex, 0);
+    EXPECT_EQ (state().presetName, "Built-in 1");
+    EXPECT_NEAR (mixOf (*processor), 0.1f, 1.0e-6);
+
+    state().embeddedPresets.clear();
+}
+
+//==============================================================================
+TEST_F (PresetBrowsing, ResetFromThePanelRestoresEveryDefaultAndKeepsThePresetName)
+{
+    // Every parameter away from its default, bypass on, in one preset file.
+    for (auto* p : state().parameters)
+        p->setValue (p->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+
+    state().convertStateToXml()->writeTo (presetsFolder().getChildFile ("Loud.orv"), {});
+    state().updatePresetList();
+
+    for (auto* p : state().parameters)
+        p->setValue (p->getDefaultValue());
+
+    runMessageLoop();
+
+    OpenEditor editor (*processor);
+    auto& panel = *editor->mainUI;
+
+    // Clicked through the panel: the hidden button does nothing, next loads the only preset.
+    panel.hiddenButton->triggerClick();
+    panel.nextPresetButton->triggerClick();
+    runMessageLoop (50);
+    ASSERT_EQ (panel.presetNameButton->getButtonText(), "Loud");
+    EXPECT_TRUE (panel.bypassButton->getToggleState());
+
+    HostSide host (*processor);
+    panel.resetButton->triggerClick();
+    runMessageLoop (50);
+
+    EXPECT_EQ (host.changes, state().parameters.size());
+    EXPECT_EQ (host.gestures, 0);
+
+    for (auto* p : state().parameters)
+    {
+        SCOPED_TRACE (p->paramID);
+        EXPECT_EQ (p->getValue(), p->getDefaultValue());
+
+        if (p->slider != nullptr)
+        {
+            EXPECT_NEAR (p->slider->getValue(), p->range.convertFrom0to1 (p->getDefaultValue()), 1.0e-4);
+        }
+    }
+
+    EXPECT_FALSE (panel.bypassButton->getToggleState());
+    EXPECT_FALSE ((bool) processor->bypassed);
+    EXPECT_EQ (panel.presetNameButton->getButtonText(), "Loud");
+    EXPECT_EQ (state().presetName, "Loud");
+}
+} // namespace

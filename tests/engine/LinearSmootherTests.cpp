@@ -1,0 +1,234 @@
+// The 30 ms parameter ramps and the dry/wet/width law of the reverbs' output stage.
+
+#include "engine/TavrinePlateReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// A smoother as a reverb holds it after setSampleRate, resting at `value`.
+void restAt (LinearSmoother& smoother, float value, int stepsToTarget)
+{
+    smoother.setRampLength (stepsToTarget);
+    smoother.setTarget (value);
+    smoother.applyPendingTarget();
+    smoother.setRampLength (stepsToTarget);
+}
+} // namespace
+
+TEST (LinearSmoother, RampsLinearlyForItsLengthThenYieldsTheTargetExactly)
+{
+    LinearSmoother loopGain;
+    restAt (loopGain, 0.6f, 1323);
+    ASSERT_EQ (loopGain.next(), 0.6f);
+
+    loopGain.setTarget (0.9f);
+    loopGain.applyPendingTarget();
+
+    const auto step = (0.9f - 0.6f) / 1323.0f;
+    EXPECT_EQ (loopGain.step, step);
+
+    auto expected = 0.6f;
+
+    for (int i = 0; i < 1323; ++i)
+    {
+        expected += step;
+        ASSERT_EQ (loopGain.next(), expected) << "sample " << i;
+    }
+
+    EXPECT_EQ (loopGain.next(), 0.9f);
+    EXPECT_EQ (loopGain.next(), 0.9f);
+}
+
+TEST (LinearSmoother, RepeatedValueKeepsTheRampAndNewValueRestartsItFromTheCurrentValue)
+{
+    LinearSmoother smoother;
+    restAt (smoother, 0.0f, 100);
+
+    smoother.setTarget (1.0f);
+    smoother.applyPendingTarget();
+
+    for (int i = 0; i < 40; ++i)
+        smoother.next();
+
+    smoother.setTarget (1.0f);
+    smoother.applyPendingTarget();
+    EXPECT_EQ (smoother.countdown, 60);
+
+    const auto heard = smoother.current;
+    smoother.setTarget (0.5f);
+    smoother.applyPendingTarget();
+    EXPECT_EQ (smoother.countdown, 100);
+    EXPECT_EQ (smoother.step, (0.5f - heard) / 100.0f);
+    EXPECT_EQ (smoother.next(), heard + smoother.step);
+}
+
+TEST (LinearSmoother, IgnoresNaNAndJumpsWithoutRampLength)
+{
+    LinearSmoother smoother;
+    smoother.setTarget (std::nanf (""));
+    smoother.applyPendingTarget();
+    EXPECT_EQ (smoother.next(), 0.0f);
+
+    smoother.setTarget (0.25f);
+    smoother.applyPendingTarget();
+    EXPECT_EQ (smoother.current, 0.25f);
+    EXPECT_EQ (smoother.next(), 0.25f);
+}
+
+TEST (LinearSmoother, SeveralTargetsBetweenBlocksGiveTheRampOfTheLastOne)
+{
+    // Set away and back between two blocks: as if each call had started its ramp at once.
+    LinearSmoother direct, handedOver;
+    restAt (direct, 0.3f, 50);
+    restAt (handedOver, 0.3f, 50);
+
+    direct.setTarget (0.7f);
+    direct.applyPendingTarget();
+    direct.setTarget (0.3f);
+    direct.applyPendingTarget();
+
+    handedOver.setTarget (0.7f);
+    handedOver.setTarget (0.3f);
+    handedOver.applyPendingTarget();
+
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ (direct.next(), handedOver.next()) << "sample " << i;
+}
+
+TEST (LinearSmoother, SetRampLengthEndsARampAtItsTarget)
+{
+    LinearSmoother smoother;
+    restAt (smoother, 0.0f, 1323);
+    smoother.setTarget (0.8f);
+    smoother.applyPendingTarget();
+    smoother.next();
+
+    smoother.setRampLength (1440);
+    EXPECT_EQ (smoother.current, 0.8f);
+    EXPECT_EQ (smoother.countdown, 0);
+    EXPECT_EQ (smoother.next(), 0.8f);
+
+    // The next change ramps from what is heard, not from where the old ramp was cut.
+    smoother.setTarget (0.6f);
+    smoother.applyPendingTarget();
+    EXPECT_NEAR (smoother.next(), 0.8f, 0.001f);
+}
+
+TEST (LinearSmoother, TargetsPostedFromAnotherThreadArriveWhole)
+{
+    LinearSmoother smoother;
+    restAt (smoother, 0.0f, 0);
+
+    std::atomic<bool> done { false };
+    std::thread control ([&]
+    {
+        for (int i = 1; i <= 20000; ++i)
+            smoother.setTarget ((float) i);
+
+        done = true;
+    });
+
+    auto last = 0.0f;
+
+    while (! done)
+    {
+        smoother.applyPendingTarget();
+        const auto value = smoother.next();
+        ASSERT_GE (value, last);
+        ASSERT_EQ (value, std::floor (value));
+        last = value;
+    }
+
+    control.join();
+    smoother.applyPendingTarget();
+    EXPECT_EQ (smoother.next(), 20000.0f);
+}
+
+//==============================================================================
+TEST (MixLaw, GainTargetsFollowMixAndWidth)
+{
+    struct Case
+    {
+        float amount, width, dry, direct, cross;
+    };
+
+    const Case cases[] {
+        { 0.0f, 1.0f, 1.0f, 0.0f, 0.0f },
+        { 0.3f, 1.0f, 1.0f, 0.6f, 0.0f },
+        { 0.5f, 1.0f, 1.0f, 1.0f, 0.0f },
+        { 0.75f, 1.0f, 0.5f, 1.0f, 0.0f },
+        { 1.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+        { 0.3f, 0.0f, 1.0f, 0.3f, 0.3f },
+        { 0.75f, 0.0f, 0.5f, 0.5f, 0.5f },
+        { -1.0f, 1.0f, 1.0f, 0.0f, 0.0f },
+        { 2.0f, 1.0f, 0.0f, 1.0f, 0.0f },
+        { 1.0f, 2.0f, 0.0f, 1.5f, -0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TavrinePlateReverb reverb;
+        reverb.setWidth (c.width);
+        reverb.setMix (c.amount);
+
+        EXPECT_EQ (reverb.mix, c.amount);
+        EXPECT_FLOAT_EQ (reverb.drySmoother.requestedTarget, c.dry) << "amount " << c.amount << ", width " << c.width;
+        EXPECT_FLOAT_EQ (reverb.directWetSmoother.requestedTarget, c.direct) << "amount " << c.amount << ", width " << c.width;
+        EXPECT_FLOAT_EQ (reverb.crossWetSmoother.requestedTarget, c.cross) << "amount " << c.amount << ", width " << c.width;
+    }
+}
+
+TEST (MixLaw, WidthBeforeAnyMixKeepsTheStartingHalves)
+{
+    TavrinePlateReverb reverb;
+    reverb.setWidth (0.0f);
+
+    EXPECT_EQ (reverb.drySmoother.requestedTarget, 1.0f);
+    EXPECT_EQ (reverb.directWetSmoother.requestedTarget, 0.5f);
+    EXPECT_EQ (reverb.crossWetSmoother.requestedTarget, 0.5f);
+}
+
+TEST (MixLaw, FreshReverbIsSilentUntilMixOrWidthIsSet)
+{
+    TavrinePlateReverb reverb;
+    float left[512], right[512];
+
+    for (int i = 0; i < 512; ++i)
+    {
+        left[i] = i == 0 ? 1.0f : 0.5f;
+        right[i] = -0.25f;
+    }
+
+    reverb.process (left, right, 512);
+
+    for (int i = 0; i < 512; ++i)
+    {
+        ASSERT_EQ (left[i], 0.0f) << "sample " << i;
+        ASSERT_EQ (right[i], 0.0f) << "sample " << i;
+    }
+}
+
+TEST (MixLaw, RampLengthsAreThirtyMillisecondsExceptWidth)
+{
+    struct Case
+    {
+        double sampleRate;
+        int steps;
+    };
+
+    for (const auto c : { Case { 44100.0, 1323 }, Case { 48000.0, 1440 }, Case { 96000.0, 2880 }, Case { 8000.0, 240 } })
+    {
+        TavrinePlateReverb reverb;
+        reverb.setSampleRate (c.sampleRate);
+
+        for (const auto* smoother : { &reverb.preDelaySmoother, &reverb.decaySmoother, &reverb.dampingSmoother,
+                                      &reverb.drySmoother, &reverb.directWetSmoother, &reverb.crossWetSmoother })
+            EXPECT_EQ (smoother->stepsToTarget, c.steps) << c.sampleRate;
+
+        EXPECT_EQ (reverb.widthSmoother.stepsToTarget, 0);
+    }
+}
