@@ -51,11 +51,14 @@ void setFrameCounters (benchmark::State& state, int blockSize, double seconds)
 void fourPlateReverb (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
-    juce::ScopedNoDenormals noDenormals;
 
+    // As in the processor's audio callback.
+    const juce::ScopedNoDenormals noDenormals;
+
+    // Set up as the processor does: settings at construction, then the host's rate.
     auto reverb = std::make_unique<MegaOrvReverb>();
-    reverb->setSampleRate (benchmarkSampleRate);
     applyStartingSettings (*reverb);
+    reverb->setSampleRate (benchmarkSampleRate);
 
     const auto sourceLength = 1 << 16;
     const auto sourceLeft = noise (sourceLength, 1);

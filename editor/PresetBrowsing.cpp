@@ -29,7 +29,7 @@ void loadEmbeddedPreset (tavrine::PluginState& state, juce::Button* nameButton, 
     showPresetName (state, nameButton);
 }
 
-/** Loads position p of the combined index: an embedded preset, or a preset file. */
+/** Loads one position of the combined index: an embedded preset, or a preset file. */
 void loadPosition (tavrine::PluginState& state, juce::Button& nameButton, int position)
 {
     const auto numEmbedded = state.embeddedPresets.size();
@@ -58,7 +58,8 @@ void stepPreset (tavrine::PluginState& state, juce::Button& nameButton, Step ste
     const auto lastPosition = numEmbedded + state.presetFiles.size() - 1;
     const auto index = state.currentPresetIndex;
 
-    // With embedded presets the index alone says where we are: there is always something to load.
+    // A current file that is gone (or none yet) restarts at the first file; with embedded
+    // presets the index alone says where we are.
     if (numEmbedded == 0 && ! state.currentPresetFile.existsAsFile())
     {
         state.currentPresetFile = state.presetFiles[0];

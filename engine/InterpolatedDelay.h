@@ -70,8 +70,9 @@ public:
 
 //==============================================================================
 /**
-    A line's ring and indices held in locals by an owner's per-sample loop, so that nothing it
-    writes to the ring can alias them. storeIndices hands the indices back at the end of a block.
+    A line's ring and indices held in locals while an owner processes a block, so that nothing
+    it writes to the ring can alias them. It steps one sample at a time or whole runs of
+    samples; storeIndices hands the indices back at the end of the block.
 */
 struct DelayRing
 {
@@ -87,12 +88,7 @@ struct DelayRing
         return data[slot] + (data[previous] - data[slot]) * fraction;
     }
 
-    /** The fractional read wholeSamples behind the write index. */
-    float readBehind (int wholeSamples, float fraction) const noexcept
-    {
-        return read (slotBehind (wholeSamples), fraction);
-    }
-
+    /** The slot wholeSamples behind the write index. */
     int slotBehind (int wholeSamples) const noexcept
     {
         const auto slot = writeIndex - wholeSamples;

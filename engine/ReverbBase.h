@@ -89,8 +89,8 @@ namespace tavrine
     Base of the reverbs: the parameter interface the processor's bindings drive, the parameter
     ramps and the dry/wet/width law of the output stage.
 
-    The setters may run on a control thread while the audio thread processes; they take no lock
-    and never allocate. setSampleRate and reset run only while the audio thread is not processing.
+    The setters may run on one control thread at a time while the audio thread processes; they
+    take no lock and never allocate, and what they set takes effect at the next block. setSampleRate and reset run only while the audio thread is not processing.
 */
 class ReverbBase : public AudioComponent
 {

@@ -75,10 +75,13 @@ void TavrinePlateReverb::setSampleRate (double newSampleRate)
 
     maxExcursionMs = (float) (sweepMarginMs + depth);
 
+    // A chunk is no longer than the tank's delays, which are read for the whole chunk before
+    // it writes them, nor than the room behind any tap. A chunk of one sample is the
+    // per-sample order itself.
     chunkLength = maxChunkLength;
 
-    for (int i = 0; i < numLines; ++i)
-        chunkLength = std::min (chunkLength, (int) getLine (i).delaySamples);
+    for (const auto* line : { &tankDelay1, &tankDelay2, &tankDelay3, &tankDelay4 })
+        chunkLength = std::min (chunkLength, (int) line->delaySamples);
 
     for (size_t i = 0; i < tapSpecs.size(); ++i)
     {
@@ -170,46 +173,119 @@ namespace
 {
 using Ring = tavrine::DelayRing;
 
-// A whole chunk through a delay line whose delay is at least the chunk's length, so that every
-// read comes before any of the chunk's writes.
-void delayRun (Ring& ring, float fraction, float gain, const float* in, float* __restrict out, int n) noexcept
+// A chunk through a delay line with a positive delay, in runs no longer than the delay, so that
+// within a run every read comes before the run's writes.
+void delayRun (Ring& ring, float fraction, float gain, int wholeSamples, float* samples, int n) noexcept
 {
-    ring.readRun (ring.readIndex, fraction, out, n);
-    ring.writeRun (in, n);
+    const auto runLength = std::max (wholeSamples, 1);
 
-    for (int i = 0; i < n; ++i)
-        out[i] *= gain;
-}
-
-// A whole chunk through an allpass whose delay is at least the chunk's length.
-void allpassRun (Ring& ring, float coefficient, float fraction, float* __restrict samples, int n) noexcept
-{
-    float delayed[TavrinePlateReverb::maxChunkLength];
-    ring.readRun (ring.readIndex, fraction, delayed, n);
-
-    ring.writeSpans (n, [&] (float* __restrict slots, int offset, int length)
+    for (int start = 0; start < n; start += runLength)
     {
-        for (int i = offset; i < offset + length; ++i)
-        {
-            const auto node = samples[i] + coefficient * delayed[i];
-            slots[i - offset] = node;
-            samples[i] = delayed[i] - coefficient * node;
-        }
-    });
+        const auto length = std::min (runLength, n - start);
+        float delayed[TavrinePlateReverb::maxChunkLength];
+        ring.readRun (ring.readIndex, fraction, delayed, length);
+        ring.writeRun (samples + start, length);
+
+        for (int i = 0; i < length; ++i)
+            samples[start + i] = delayed[i] * gain;
+    }
 }
 
-// Adds (or subtracts) a tap to a wet signal for every sample of the chunk just written: the tap
-// of sample i reads behind that sample's advanced write index.
-void addTap (const Ring& ring, int wholeSamples, float fraction, Ring::Landing landing, float* __restrict wet, int n) noexcept
+// A chunk through an allpass, in runs no longer than its delay.
+void allpassRun (Ring& ring, const tavrine::AllpassFilterDelay& line, float* samples, int n) noexcept
 {
-    const auto first = ring.slotBehind (wholeSamples + n - 1);
+    const auto coefficient = line.allpassCoefficient;
+    const auto fraction = line.getFraction();
+    const auto runLength = std::max ((int) line.delaySamples, 1);
 
-    if (landing == Ring::Landing::assign)
-        ring.readRun<Ring::Landing::assign> (first, fraction, wet, n);
-    else if (landing == Ring::Landing::add)
-        ring.readRun<Ring::Landing::add> (first, fraction, wet, n);
-    else
-        ring.readRun<Ring::Landing::subtract> (first, fraction, wet, n);
+    for (int start = 0; start < n; start += runLength)
+    {
+        const auto length = std::min (runLength, n - start);
+        float* __restrict run = samples + start;
+        float delayed[TavrinePlateReverb::maxChunkLength];
+        ring.readRun (ring.readIndex, fraction, delayed, length);
+
+        ring.writeSpans (length, [&] (float* __restrict slots, int offset, int spanLength)
+        {
+            for (int i = offset; i < offset + spanLength; ++i)
+            {
+                const auto node = run[i] + coefficient * delayed[i];
+                slots[i - offset] = node;
+                run[i] = delayed[i] - coefficient * node;
+            }
+        });
+    }
+}
+
+// One wet signal for every sample of the chunk just written: the sum of its seven taps in their
+// order, three added then four subtracted, the tap of sample i reading behind that sample's
+// advanced write index. The chunk is cut where a tap's slots wrap around its ring.
+void sumTaps (const Ring* const* rings, const int* wholeSamples, const float* fractions, float* __restrict wet, int n) noexcept
+{
+    constexpr int numTapsPerSignal = 7;
+    int slots[numTapsPerSignal];
+
+    for (int t = 0; t < numTapsPerSignal; ++t)
+        slots[t] = rings[t]->slotBehind (wholeSamples[t] + n - 1);
+
+    for (int i = 0; i < n;)
+    {
+        auto runLength = n - i;
+        auto atFirstSlot = false;
+
+        for (int t = 0; t < numTapsPerSignal; ++t)
+        {
+            atFirstSlot = atFirstSlot || slots[t] == 0;
+            runLength = std::min (runLength, rings[t]->size - slots[t]);
+        }
+
+        if (atFirstSlot)
+        {
+            // Slot 0 blends with the last slot of the ring: one sample on its own.
+            auto sum = rings[0]->read (slots[0], fractions[0]);
+
+            for (int t = 1; t < numTapsPerSignal; ++t)
+            {
+                const auto tap = rings[t]->read (slots[t], fractions[t]);
+                sum = t < 3 ? sum + tap : sum - tap;
+            }
+
+            wet[i] = sum;
+            runLength = 1;
+        }
+        else
+        {
+            const float* __restrict s0 = rings[0]->data + slots[0];
+            const float* __restrict s1 = rings[1]->data + slots[1];
+            const float* __restrict s2 = rings[2]->data + slots[2];
+            const float* __restrict s3 = rings[3]->data + slots[3];
+            const float* __restrict s4 = rings[4]->data + slots[4];
+            const float* __restrict s5 = rings[5]->data + slots[5];
+            const float* __restrict s6 = rings[6]->data + slots[6];
+            float* __restrict out = wet + i;
+
+            for (int j = 0; j < runLength; ++j)
+            {
+                out[j] = s0[j] + (s0[j - 1] - s0[j]) * fractions[0]
+                       + (s1[j] + (s1[j - 1] - s1[j]) * fractions[1])
+                       + (s2[j] + (s2[j - 1] - s2[j]) * fractions[2])
+                       - (s3[j] + (s3[j - 1] - s3[j]) * fractions[3])
+                       - (s4[j] + (s4[j - 1] - s4[j]) * fractions[4])
+                       - (s5[j] + (s5[j - 1] - s5[j]) * fractions[5])
+                       - (s6[j] + (s6[j - 1] - s6[j]) * fractions[6]);
+            }
+        }
+
+        i += runLength;
+
+        for (int t = 0; t < numTapsPerSignal; ++t)
+        {
+            slots[t] += runLength;
+
+            if (slots[t] >= rings[t]->size)
+                slots[t] -= rings[t]->size;
+        }
+    }
 }
 } // namespace
 
@@ -291,25 +367,14 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
         x[i] = std::abs (sum) <= std::numeric_limits<float>::max() ? sum : 0.0f;
     }
 
-    const auto preDelayGain = preDelayLine.gain;
-
     if (preDelayLine.delaySamples <= 0.0)
     {
         for (int i = 0; i < n; ++i)
-            x[i] *= preDelayGain;
-    }
-    else if ((int) preDelayLine.delaySamples >= n)
-    {
-        float delayed[maxLength];
-        delayRun (preDelay, preDelayLine.getFraction(), preDelayGain, x, delayed, n);
-        std::copy (delayed, delayed + n, x);
+            x[i] *= preDelayLine.gain;
     }
     else
     {
-        const auto fraction = preDelayLine.getFraction();
-
-        for (int i = 0; i < n; ++i)
-            x[i] = preDelay.delay (x[i], fraction) * preDelayGain;
+        delayRun (preDelay, preDelayLine.getFraction(), preDelayLine.gain, (int) preDelayLine.delaySamples, x, n);
     }
 
     //==============================================================================
@@ -356,10 +421,10 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
         tankHighPass.state = highPassState;
     }
 
-    allpassRun (diffuser1, inputDiffuser1.allpassCoefficient, inputDiffuser1.getFraction(), x, n);
-    allpassRun (diffuser2, inputDiffuser2.allpassCoefficient, inputDiffuser2.getFraction(), x, n);
-    allpassRun (diffuser3, inputDiffuser3.allpassCoefficient, inputDiffuser3.getFraction(), x, n);
-    allpassRun (diffuser4, inputDiffuser4.allpassCoefficient, inputDiffuser4.getFraction(), x, n);
+    allpassRun (diffuser1, inputDiffuser1, x, n);
+    allpassRun (diffuser2, inputDiffuser2, x, n);
+    allpassRun (diffuser3, inputDiffuser3, x, n);
+    allpassRun (diffuser4, inputDiffuser4, x, n);
 
     //==============================================================================
     // Into the tank: the input plus the fed-back output of tankDelay4, swept allpass 1, into
@@ -400,10 +465,10 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
 
     // After tankDelay1: tank diffuser 1, into tankDelay2. After tankDelay2: into tankDelay3.
     // After tankDelay3: tank diffuser 2, into tankDelay4.
-    allpassRun (tankAllpass1, tankDiffuser1.allpassCoefficient, tankDiffuser1.getFraction(), afterTank1, n);
+    allpassRun (tankAllpass1, tankDiffuser1, afterTank1, n);
     tank2.writeRun (afterTank1, n);
     tank3.writeRun (afterTank2, n);
-    allpassRun (tankAllpass2, tankDiffuser2.allpassCoefficient, tankDiffuser2.getFraction(), afterTank3, n);
+    allpassRun (tankAllpass2, tankDiffuser2, afterTank3, n);
     tank4.writeRun (afterTank3, n);
 
     //==============================================================================
@@ -423,15 +488,21 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
         }
     };
 
-    for (int t = 0; t < numTaps; ++t)
+    for (int signal = 0; signal < 2; ++signal)
     {
-        const auto withinSignal = t % 7;
-        const auto& position = tapPositions[(size_t) t];
-        const auto landing = withinSignal == 0 ? Ring::Landing::assign
-                           : withinSignal < 3  ? Ring::Landing::add
-                                               : Ring::Landing::subtract;
-        addTap (ringOf (tapSpecs[(size_t) t].line), position.wholeSamples, position.fraction, landing,
-                t < 7 ? wetLeft : wetRight, n);
+        const Ring* rings[7];
+        int wholeSamples[7];
+        float fractions[7];
+
+        for (int t = 0; t < 7; ++t)
+        {
+            const auto tap = (size_t) (signal * 7 + t);
+            rings[t] = &ringOf (tapSpecs[tap].line);
+            wholeSamples[t] = tapPositions[tap].wholeSamples;
+            fractions[t] = tapPositions[tap].fraction;
+        }
+
+        sumTaps (rings, wholeSamples, fractions, signal == 0 ? wetLeft : wetRight, n);
     }
 
     for (int i = 0; i < n; ++i)

@@ -58,7 +58,7 @@ public:
     static constexpr double maxModulationDepthMs = 100.0;
 
     /** The longest run of samples the plate processes stage by stage. */
-    static constexpr int maxChunkLength = 64;
+    static constexpr int maxChunkLength = 128;
 
     static constexpr int numLines = 12;
     static constexpr int numTaps = 14;
@@ -105,7 +105,7 @@ public:
     tavrine::AllpassFilterDelay tankDiffuser1, tankDiffuser2;
     tavrine::AllpassFilterDelay modulatedAllpass1, modulatedAllpass2;
     double referenceRate = 88.2;
-    std::array<double, numLines> lengthsMs;
+    std::array<double, numLines> lengthsMs {};
 
     /** The line of each entry of lineCounts. */
     tavrine::InterpolatedDelay& getLine (int index) noexcept;
@@ -120,8 +120,8 @@ private:
     void applyPendingPreDelay() noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
-    /** The longest run of samples processed stage by stage, for the current rate: no line
-        reads anything written within a run, and no tap reads a slot overwritten within it.
+    /** The longest run of samples processed stage by stage, for the current rate: no tank
+        delay reads anything written within a run, and no tap reads a slot overwritten within it.
     */
     int chunkLength = 1;
 

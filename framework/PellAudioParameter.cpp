@@ -1,5 +1,6 @@
 #include "framework/PellAudioParameter.h"
 #include "framework/PopupDisplayComponent.h"
+#include "framework/UntrustedXml.h"
 
 #include <cmath>
 
@@ -23,7 +24,9 @@ TypedNumber readTypedNumber (const juce::String& text)
     if (! numberText.containsAnyOf ("0123456789"))
         return {};
 
-    return { true, numberText.getDoubleValue(), trimmed.substring (numberText.length()).trim().toLowerCase() };
+    // Typed text is outside input: read without overflow, and kept well inside float's range.
+    const auto number = juce::jlimit (-1.0e30, 1.0e30, readUntrustedDouble (numberText));
+    return { true, number, trimmed.substring (numberText.length()).trim().toLowerCase() };
 }
 
 float clampTo0to1 (float proportion)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the framework tests with ThreadSanitizer in a build folder of their own and runs the
-# parameter's concurrency test: a host thread automating while the message thread reads.
+# Builds the concurrency tests with ThreadSanitizer in a build folder of their own and runs them:
+# a host thread automating a parameter while the message thread reads it, and a host thread
+# automating every parameter while the audio thread processes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORV_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORV_SANITIZE_THREAD=ON -DORV_BUILD_BENCHMARKS=OFF
-cmake --build "$build" --target orv_framework_tests --parallel "$(nproc)"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-    "$build/tests/framework/orv_framework_tests" --gtest_filter='ParameterConcurrency.*'
+cmake --build "$build" --target orv_framework_tests orv_plugin_tests --parallel "$(nproc)"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+"$build/tests/framework/orv_framework_tests" --gtest_filter='ParameterConcurrency.*'
+"$build/tests/plugin/orv_plugin_tests" --gtest_filter='ProcessBlock.HostThread*'

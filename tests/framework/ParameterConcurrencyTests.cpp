@@ -42,9 +42,14 @@ TEST (ParameterConcurrency, HostThreadWritesWhileTheMessageThreadReadsWholeValue
     mix.boundFunctions.add ([&engineMix] (float wet) { engineMix.store (wet); });
 
     std::atomic<bool> hostDone { false };
+    std::atomic<bool> readerStarted { false };
 
     std::thread host ([&]
     {
+        // Start only once the message thread reads, so that the two really overlap.
+        while (! readerStarted)
+            std::this_thread::yield();
+
         for (int i = 0; i < numChanges; ++i)
             mix.setValue ((i & 1) == 0 ? valueA : valueB);
 
@@ -56,8 +61,9 @@ TEST (ParameterConcurrency, HostThreadWritesWhileTheMessageThreadReadsWholeValue
     int reads = 0;
     int tornReads = 0;
 
-    while (! hostDone)
+    do
     {
+        readerStarted = true;
         const auto v = mix.getValue();
         tornReads += isWhole (v) ? 0 : 1;
         tornReads += isWhole (mix.getRangedValue()) ? 0 : 1;
@@ -68,9 +74,13 @@ TEST (ParameterConcurrency, HostThreadWritesWhileTheMessageThreadReadsWholeValue
         ++reads;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
+    while (! hostDone);
 
     host.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The last change's refresh comes with the parameter's timer; a loaded machine may delay it.
+    for (int i = 0; i < 200 && (mix.isUpdatePending() || refreshValues.lastSeen != valueA); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
     EXPECT_GT (reads, 0);
     EXPECT_EQ (tornReads, 0);
