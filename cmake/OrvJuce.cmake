@@ -47,9 +47,11 @@ foreach (module IN LISTS ORV_JUCE_MODULES)
 endforeach()
 target_link_libraries (orv_juce_headers INTERFACE orv_juce_options)
 
-# Warnings for our own sources only: JUCE's own code warns under GCC 12.
+# Warnings for our own sources only: JUCE's own code warns under GCC 12. GCC 12 also reports a
+# false dangling pointer inside juce::ListenerList's iteration, instantiated in our sources.
 add_library (orv_warnings INTERFACE)
-target_compile_options (orv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options (orv_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 # Declares one of our layer libraries.
 function (orv_add_layer target)

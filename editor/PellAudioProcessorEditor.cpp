@@ -18,22 +18,8 @@ constexpr double largestStartScale = 4.0;
     parser the framework uses for text from outside the program. */
 std::unique_ptr<juce::XmlElement> readGuiSizeFile (const juce::File& file)
 {
-    juce::MemoryBlock data;
-
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-            return {};
-
-        in.readIntoMemoryBlock (data, (ssize_t) maxGuiSizeFileBytes + 1);
-    }
-
-    if ((juce::int64) data.getSize() > maxGuiSizeFileBytes)
-        return {};
-
     juce::String error;
-    return parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize(), error);
+    return parseUntrustedXmlFile (file, maxGuiSizeFileBytes, error);
 }
 
 double widthRatio (int width, int baseWidth)

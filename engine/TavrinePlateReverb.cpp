@@ -222,7 +222,7 @@ void allpassRun (Ring& ring, const tavrine::AllpassFilterDelay& line, float* sam
 // advanced write index. The chunk is cut where a tap's slots wrap around its ring.
 void sumTaps (const Ring* const* rings, const int* wholeSamples, const float* fractions, float* __restrict wet, int n) noexcept
 {
-    constexpr int numTapsPerSignal = 7;
+    constexpr auto numTapsPerSignal = TavrinePlateReverb::numTapsPerSignal;
     int slots[numTapsPerSignal];
 
     for (int t = 0; t < numTapsPerSignal; ++t)
@@ -490,13 +490,13 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
 
     for (int signal = 0; signal < 2; ++signal)
     {
-        const Ring* rings[7];
-        int wholeSamples[7];
-        float fractions[7];
+        const Ring* rings[numTapsPerSignal];
+        int wholeSamples[numTapsPerSignal];
+        float fractions[numTapsPerSignal];
 
-        for (int t = 0; t < 7; ++t)
+        for (int t = 0; t < numTapsPerSignal; ++t)
         {
-            const auto tap = (size_t) (signal * 7 + t);
+            const auto tap = (size_t) (signal * numTapsPerSignal + t);
             rings[t] = &ringOf (tapSpecs[tap].line);
             wholeSamples[t] = tapPositions[tap].wholeSamples;
             fractions[t] = tapPositions[tap].fraction;

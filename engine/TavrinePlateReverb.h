@@ -62,6 +62,7 @@ public:
 
     static constexpr int numLines = 12;
     static constexpr int numTaps = 14;
+    static constexpr int numTapsPerSignal = numTaps / 2;
 
     /** Line lengths at 88.2 kHz, in the order of lengthsMs. */
     static constexpr std::array<int, numLines> lineCounts { 6241, 4641, 6590, 5505,

@@ -21,50 +21,6 @@ void appendMatchingFiles (const juce::File& folder, juce::Array<juce::File>& out
     out.addArray (folder.findChildFiles (juce::File::findFiles, false, pattern));
 }
 
-/** Reads and parses a preset file as JUCE's XmlDocument would read a file (a UTF-8 byte-order
-    mark is skipped, UTF-16 with a byte-order mark is converted), but with the checks that text
-    from outside needs and without following the file into a document type's external files. */
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file, juce::String& error)
-{
-    juce::MemoryBlock data;
-
-    {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-        {
-            error = "the file cannot be opened";
-            return {};
-        }
-
-        // Bounded even when the "file" is a device that never ends.
-        in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileSize + 1);
-    }
-
-    if ((juce::int64) data.getSize() > maxPresetFileSize)
-    {
-        error = "the file is too large for a preset";
-        return {};
-    }
-
-    const auto* bytes = static_cast<const char*> (data.getData());
-    auto numBytes = data.getSize();
-
-    if (numBytes > 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
-                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-    {
-        const auto text = juce::String::createStringFromData (bytes, (int) numBytes);
-        return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
-    }
-
-    if (numBytes > 2 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        numBytes -= 3;
-    }
-
-    return parseUntrustedXml (bytes, numBytes, error);
-}
 
 /** Replaces the file's whole content with what `write` puts out, through a temporary file in the
     same folder, so that a failed write leaves the previous file as it was. A folder of that name
@@ -159,7 +115,7 @@ bool PluginState::loadPreset (const juce::File& file)
         return false;
 
     juce::String error;
-    const auto xml = presetFiles::parsePresetFile (file, error);
+    const auto xml = parseUntrustedXmlFile (file, presetFiles::maxPresetFileSize, error);
 
     if (xml == nullptr)
     {

@@ -459,4 +459,47 @@ float readUntrustedFloat (const juce::String& text)
 
     return (float) value;
 }
+//==============================================================================
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error)
+{
+    juce::MemoryBlock data;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            error = "the file cannot be opened";
+            return {};
+        }
+
+        // Bounded even when the "file" is a device that never ends.
+        in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    }
+
+    if ((juce::int64) data.getSize() > maxBytes)
+    {
+        error = "the file is too large";
+        return {};
+    }
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto numBytes = data.getSize();
+
+    if (numBytes > 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                          || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+    {
+        const auto text = juce::String::createStringFromData (bytes, (int) numBytes);
+        return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
+    }
+
+    if (numBytes > 2 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    return parseUntrustedXml (bytes, numBytes, error);
+}
+
 } // namespace tavrine

@@ -26,6 +26,12 @@ inline constexpr int maxUntrustedXmlDepth = 16;
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_t numBytes, juce::String& error);
 
+/** Reads and parses a small XML file of ours (a preset, "Settings.txt", "GUISize.txt") as JUCE's
+    XmlDocument would read a file (a UTF-8 byte-order mark is skipped, UTF-16 with a byte-order
+    mark is converted), but through parseUntrustedXml (), since such a file may be damaged or
+    foreign, and reading at most `maxBytes`, so a device that never ends cannot exhaust memory. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error);
+
 /** Decodes juce::MemoryBlock::toBase64Encoding () text like juce::MemoryBlock::fromBase64Encoding (),
     but refuses a size prefix that is negative or larger than the encoded characters can fill,
     so a damaged prefix cannot allocate gigabytes. Returns false and leaves `dest` alone when refused. */

@@ -2,6 +2,7 @@
 
 #include "editor/OrvLookNFeel.h"
 #include "editor/PluginEditor.h"
+#include "framework/UntrustedXml.h"
 #include "plugin/ParameterIDs.h"
 
 #include <algorithm>
@@ -90,7 +91,11 @@ void TavrineAlgorithmicReverbAudioProcessor::readSettings()
     if (! settingsFile.existsAsFile())
         pluginState.saveSettingsFile (juce::XmlElement ("Settings"));
 
-    if (const auto settings = juce::XmlDocument::parse (settingsFile))
+    // The file is shared by every instance on the machine and may have been damaged or edited.
+    constexpr juce::int64 maxSettingsFileBytes = 64 * 1024;
+    juce::String error;
+
+    if (const auto settings = tavrine::parseUntrustedXmlFile (settingsFile, maxSettingsFileBytes, error))
         if (settings->hasAttribute ("SkinName"))
             pluginState.skinName = settings->getStringAttribute ("SkinName");
 }
