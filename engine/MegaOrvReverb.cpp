@@ -84,21 +84,21 @@ void MegaOrvReverb::setSampleRate (double newSampleRate)
     if (! std::isnan (lastDamping))
         applyDamping (lastDamping);
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) maxBlockSize, 2 };
+    const juce::dsp::ProcessSpec ladderSetup { newSampleRate, (juce::uint32) maxBlockSize, 2 };
 
-    inputLowCut.prepare (spec);
+    inputLowCut.prepare (ladderSetup);
     inputLowCut.setMode (juce::dsp::LadderFilterMode::HPF12);
     inputLowCut.setDrive (2.0f);
     inputLowCut.setCutoffFrequencyHz (100.0f);
     inputLowCut.setResonance (0.0f);
 
-    outputLowCut.prepare (spec);
+    outputLowCut.prepare (ladderSetup);
     outputLowCut.setMode (juce::dsp::LadderFilterMode::HPF12);
     outputLowCut.setDrive (3.0f);
     outputLowCut.setCutoffFrequencyHz (300.0f);
     outputLowCut.setResonance (0.0f);
 
-    inputHighCut.prepare (spec);
+    inputHighCut.prepare (ladderSetup);
     inputHighCut.setMode (juce::dsp::LadderFilterMode::LPF12);
     inputHighCut.setDrive (3.0f);
     inputHighCut.setCutoffFrequencyHz (19000.0f);

@@ -83,13 +83,13 @@ void TavrinePlateReverb::setSampleRate (double newSampleRate)
     for (const auto* line : { &tankDelay1, &tankDelay2, &tankDelay3, &tankDelay4 })
         chunkLength = std::min (chunkLength, (int) line->delaySamples);
 
-    for (size_t i = 0; i < tapSpecs.size(); ++i)
+    for (size_t i = 0; i < tapTable.size(); ++i)
     {
         // Single precision throughout, as the taps have always been placed.
-        const auto position = (float) tapSpecs[i].count / 88.2f * (float) newSampleRate / 1000.0f;
+        const auto position = (float) tapTable[i].count / 88.2f * (float) newSampleRate / 1000.0f;
         const auto wholeSamples = (int) position;
         tapPositions[i] = { wholeSamples, position - (float) wholeSamples };
-        chunkLength = std::min (chunkLength, getLine (tapSpecs[i].line).bufferSize - wholeSamples);
+        chunkLength = std::min (chunkLength, getLine (tapTable[i].line).bufferSize - wholeSamples);
     }
 
     chunkLength = std::max (chunkLength, 1);
@@ -497,7 +497,7 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
         for (int t = 0; t < numTapsPerSignal; ++t)
         {
             const auto tap = (size_t) (signal * numTapsPerSignal + t);
-            rings[t] = &ringOf (tapSpecs[tap].line);
+            rings[t] = &ringOf (tapTable[tap].line);
             wholeSamples[t] = tapPositions[tap].wholeSamples;
             fractions[t] = tapPositions[tap].fraction;
         }

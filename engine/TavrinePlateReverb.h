@@ -76,7 +76,7 @@ public:
         tankDiffuser1Line, tankDiffuser2Line, modulatedAllpass1Line, modulatedAllpass2Line
     };
 
-    struct TapSpec
+    struct TapEntry
     {
         LineIndex line;
         int count;
@@ -85,7 +85,7 @@ public:
     /** The wet taps: seven for the left signal, then seven for the right; within each, three
         added, then four subtracted.
     */
-    static constexpr std::array<TapSpec, numTaps> tapSpecs { {
+    static constexpr std::array<TapEntry, numTaps> tapTable { {
         { tankDelay1Line, 394 }, { tankDelay1Line, 4401 }, { tankDelay2Line, 2954 },
         { tankDelay4Line, 1578 }, { tankDelay3Line, 2945 }, { tankDiffuser1Line, 2831 }, { tankDiffuser2Line, 277 },
         { tankDelay3Line, 5368 }, { tankDelay3Line, 522 }, { tankDelay4Line, 3956 },
