@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace tavrine
@@ -59,28 +60,12 @@ public:
             return fail ("not enough input");
 
         // Before the root element: blanks, comments and processing instructions (the XML declaration).
-        for (;;)
+        for (bool skipped = true; skipped;)
         {
             skipBlanks();
 
-            if (startsWith ("<!--"))
-            {
-                p += 4;
-
-                if (! skipPast ("-->"))
-                    return fail ("unterminated comment");
-            }
-            else if (startsWith ("<?"))
-            {
-                p += 2;
-
-                if (! skipPast ("?>"))
-                    return fail ("malformed header");
-            }
-            else
-            {
-                break;
-            }
+            if (! skipSection ({ comment, header }, skipped))
+                return false;
         }
 
         if (startsWith ("<!DOCTYPE"))
@@ -118,37 +103,21 @@ public:
             // Content of the innermost open element, up to the next child's start tag.
             for (;;)
             {
-                while (p < end && *p != '<')
-                {
-                    if (*p == '&')
-                    {
-                        if (! skipReference())
-                            return fail ("illegal escape sequence");
-                    }
-                    else
-                    {
-                        ++p;
-                    }
-                }
+                if (! skipText ('<'))
+                    return false;
 
                 if (p == end)
                     return fail ("unmatched tags");
 
-                if (startsWith ("<!--"))
-                {
-                    p += 4;
+                bool skipped = false;
 
-                    if (! skipPast ("-->"))
-                        return fail ("unterminated comment");
-                }
-                else if (startsWith ("<![CDATA["))
-                {
-                    p += 9;
+                if (! skipSection ({ comment, cdata }, skipped))
+                    return false;
 
-                    if (! skipPast ("]]>"))
-                        return fail ("unterminated CDATA section");
-                }
-                else if (startsWith ("</"))
+                if (skipped)
+                    continue;
+
+                if (startsWith ("</"))
                 {
                     p += 2;
 
@@ -216,6 +185,51 @@ private:
         return false;
     }
 
+    /** A part of the text that runs from its opener through its closer. */
+    struct Section
+    {
+        const char* opener;
+        const char* closer;
+        const char* unterminated;
+    };
+
+    static constexpr Section comment { "<!--", "-->", "unterminated comment" };
+    static constexpr Section header { "<?", "?>", "malformed header" };
+    static constexpr Section cdata { "<![CDATA[", "]]>", "unterminated CDATA section" };
+
+    // When p is at the opener of one of the sections, skips through its closer; `skipped` tells
+    // whether one started here. False only for a section that is not closed.
+    bool skipSection (std::initializer_list<Section> sections, bool& skipped)
+    {
+        skipped = false;
+
+        for (const auto& section : sections)
+        {
+            if (startsWith (section.opener))
+            {
+                skipped = true;
+                p += std::strlen (section.opener);
+                return skipPast (section.closer) || fail (section.unterminated);
+            }
+        }
+
+        return true;
+    }
+
+    // Skips text up to `stop` or the end, accepting only complete references.
+    bool skipText (char stop)
+    {
+        while (p < end && *p != stop)
+        {
+            if (*p != '&')
+                ++p;
+            else if (! skipReference())
+                return fail ("illegal escape sequence");
+        }
+
+        return true;
+    }
+
     void skipBlanks()
     {
         while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
@@ -273,18 +287,8 @@ private:
 
             const auto quote = *p++;
 
-            while (p < end && *p != quote)
-            {
-                if (*p == '&')
-                {
-                    if (! skipReference())
-                        return fail ("illegal escape sequence");
-                }
-                else
-                {
-                    ++p;
-                }
-            }
+            if (! skipText (quote))
+                return false;
 
             if (p == end)
                 return fail ("unmatched quotes");

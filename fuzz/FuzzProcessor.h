@@ -4,7 +4,7 @@
 // every kind and one record of every section the state format carries, so that every step of the
 // state reader runs on the fuzzed input.
 
-#include "framework/PellAudioProcessor.h"
+#include "tests/support/PellTestProcessor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,19 +71,12 @@ public:
     juce::File loadedFile;
 };
 
-class FuzzProcessor final : public tavrine::PellAudioProcessor
+class FuzzProcessor final : public orv::test::PellTestProcessor
 {
 public:
-    FuzzProcessor()
-        : tavrine::PellAudioProcessor (BusesProperties()
-                                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    FuzzProcessor() : PellTestProcessor ("Fuzz")
     {
         auto& state = pluginState;
-        state.productFolder = state.dataFolder.getChildFile ("Fuzz");
-        state.presetsFolder = state.productFolder.getChildFile ("Presets");
-        state.presetsFolder.createDirectory();
-        state.presetExtension = "orv";
 
         state.addAudioParameter (new tavrine::OnOffParameter ("bypass", "Bypass", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f));
         state.addAudioParameter (new tavrine::MilliSecondsParameter ("predelay", "PreDelay", 10.0f, 0.0f, 300.0f, 1.0f, 0.5f));
@@ -118,11 +111,6 @@ public:
         lastUIWidth = 900;
         lastUIHeight = 373;
     }
-
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     /** What must hold after any input, applied or not. */
     void checkInvariants() const

@@ -8,12 +8,6 @@
 
 #include <cstdint>
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    orv::fuzz::getSharedProcessor();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using orv::fuzz::fail;

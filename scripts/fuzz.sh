@@ -19,7 +19,7 @@ cmake -S . -B "$build" -G Ninja \
     -DORV_BUILD_FUZZERS=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target orv_fuzz_seeds orv_fuzz_state_chunk orv_fuzz_preset_file
 
-run="$PWD/$build/fuzz-run"
+run="$(cd "$build" && pwd)/fuzz-run"
 rm -rf "$run"
 mkdir -p "$run/data" "$run/seeds" "$run/corpus/chunks" "$run/corpus/presets"
 

@@ -4,8 +4,8 @@
 // hand, and a minimal processor that owns a plug-in state the way the product's does.
 
 #include "framework/PluginState.h"
+#include "TestProcessor.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -97,29 +97,10 @@ inline void runMessageLoop (int milliseconds = 60)
 }
 
 //==============================================================================
-/** The smallest processor that can own parameters and a plug-in state. */
-class TestProcessor : public juce::AudioProcessor
+/** A test processor that owns a plug-in state, as the product's does. */
+class StateOwningProcessor final : public TestProcessor
 {
 public:
-    TestProcessor() = default;
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
     tavrine::PluginState state { *this };
 };
 

@@ -357,7 +357,7 @@ TEST (LookAndFeel, RotarySliderOfRadiusTenTakesTheSmallForm)
 //==============================================================================
 TEST (LookAndFeel, CornerResizerReadsTheScaleAndLightsUpUnderTheMouse)
 {
-    TestProcessor processor;
+    StateOwningProcessor processor;
     auto& lnf = dynamic_cast<BrascaDefaultLookAndFeel&> (*processor.state.lookAndFeel);
     ASSERT_EQ (lnf.pluginState, &processor.state);
 

@@ -17,7 +17,7 @@ class BindingTest : public ::testing::Test
 {
 protected:
     tavrine::BrascaDefaultLookAndFeel lnf;
-    TestProcessor processor;
+    StateOwningProcessor processor;
     tavrine::PluginState& state = processor.state;
     PellAudioParameter* size = nullptr;
     PellAudioParameter* bypass = nullptr;

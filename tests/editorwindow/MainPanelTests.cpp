@@ -339,7 +339,7 @@ TEST_F (MainPanel, ClosingUnbindsEveryParameterAndReopeningBindsEachOnce)
 TEST (MainPanelWithoutParameters, WidgetsBoundToTheFallbackAreReleasedToo)
 {
     // A state in which no ID is registered: every widget binds to the fallback parameter.
-    TestProcessor processor;
+    StateOwningProcessor processor;
     auto& fallback = *processor.state.fallbackParameter;
 
     {

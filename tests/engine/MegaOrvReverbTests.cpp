@@ -4,6 +4,7 @@
 #include "engine/MegaOrvReverb.h"
 
 #include "AudioChecks.h"
+#include "StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +17,9 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-
-    int size() const { return (int) left.size(); }
-};
-
-Stereo noise (int numSamples, juce::int64 seed, float level = 0.5f)
-{
-    juce::Random random (seed);
-    Stereo s { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        s.left[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * level;
-        s.right[(size_t) i] = (random.nextFloat() * 2.0f - 1.0f) * level;
-    }
-
-    return s;
-}
-
-template <typename Processor>
-void runInBlocks (Processor& processor, Stereo& signal, std::initializer_list<int> blockSizes, int start = 0, int end = -1)
-{
-    end = end < 0 ? signal.size() : end;
-    auto size = blockSizes.begin();
-
-    for (int position = start; position < end;)
-    {
-        const auto length = std::min (*size, end - position);
-        processor.process (signal.left.data() + position, signal.right.data() + position, length);
-        position += length;
-
-        if (++size == blockSizes.end())
-            size = blockSizes.begin();
-    }
-}
+using orv::test::noise;
+using orv::test::runInBlocks;
+using orv::test::Stereo;
 
 struct Settings
 {

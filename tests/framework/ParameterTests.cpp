@@ -1,47 +1,16 @@
 #include "framework/PellAudioParameter.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <memory>
 #include <thread>
 #include <vector>
 
 using namespace tavrine;
-
-//==============================================================================
-// Heap allocations made through operator new, counted while the calling thread asks for it.
-namespace
-{
-std::atomic<int> allocations { 0 };
-thread_local bool countingAllocations = false;
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations)
-        allocations.fetch_add (1);
-
-    if (auto* block = std::malloc (size > 0 ? size : 1))
-        return block;
-
-    throw std::bad_alloc();
-}
-
-void operator delete (void* block) noexcept
-{
-    std::free (block);
-}
-
-void operator delete (void* block, std::size_t) noexcept
-{
-    std::free (block);
-}
 
 namespace
 {
@@ -209,14 +178,13 @@ TEST (Parameter, SetValueAllocatesNothingWhileARefreshIsPending)
 
     preDelay->setValue (0.1f); // posts the refresh
 
-    allocations = 0;
-    countingAllocations = true;
+    const auto allocations = orv::test::allocationsDuring ([&]
+    {
+        for (int i = 0; i < 100; ++i)
+            preDelay->setValue ((float) i / 100.0f);
+    });
 
-    for (int i = 0; i < 100; ++i)
-        preDelay->setValue ((float) i / 100.0f);
-
-    countingAllocations = false;
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (allocations, 0);
     runMessageLoop();
 }
 

@@ -1,7 +1,7 @@
 #include "framework/PluginState.h"
 #include "framework/DataFolder.h"
 #include "editor/BrascaDefaultLookAndFeel.h"
-#include "FrameworkTestProcessor.h"
+#include "TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
         return parameter;
     }
 
-    orv::test::FrameworkTestProcessor processor;
+    orv::test::TestProcessor processor;
     PluginState state { processor };
 };
 

@@ -1,5 +1,5 @@
 #include "framework/StateRecords.h"
-#include "FrameworkTestProcessor.h"
+#include "TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -278,7 +278,7 @@ class MatrixTest : public ::testing::Test
 protected:
     MatrixTest() { matrix.listeners.add (&recorder); }
 
-    orv::test::FrameworkTestProcessor processor;
+    orv::test::TestProcessor processor;
     ModulationMatrixState matrix { processor, 3 };
     MatrixRecorder recorder;
 };

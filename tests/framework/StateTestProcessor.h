@@ -1,30 +1,20 @@
 #pragma once
 
-// A small product on the framework's processor base: one parameter of each kind, bound to plain
-// fields, with its own product folder under the tests' temporary data folder.
+// A small product for the state tests: one parameter of each kind, bound to plain fields.
 
-#include "framework/PellAudioProcessor.h"
+#include "PellTestProcessor.h"
 
 #include <cstring>
 #include <vector>
 
 namespace orv::test
 {
-class StateTestProcessor final : public tavrine::PellAudioProcessor
+class StateTestProcessor final : public PellTestProcessor
 {
 public:
-    /** Each test names its own product folder, so no test sees another's files. */
     explicit StateTestProcessor (const juce::String& productFolderName = "State tests")
-        : tavrine::PellAudioProcessor (BusesProperties()
-                                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : PellTestProcessor (productFolderName)
     {
-        pluginState.productFolderName = productFolderName;
-        pluginState.productFolder = pluginState.dataFolder.getChildFile (productFolderName);
-        pluginState.presetsFolder = pluginState.productFolder.getChildFile ("Presets");
-        pluginState.presetsFolder.createDirectory();
-        pluginState.presetExtension = "orv";
-
         // Defaults chosen so that their normalised values are exact binary fractions.
         pluginState.addAudioParameter (new tavrine::OnOffParameter ("bypass", "Bypass", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f));
         pluginState.addAudioParameter (new tavrine::MilliSecondsParameter ("predelay", "PreDelay", 150.0f, 0.0f, 200.0f, 0.0f, 1.0f));
@@ -35,11 +25,6 @@ public:
         pluginState.bindToFunction ("damp", [this] (float hz) { dampingHz = hz; });
         pluginState.bindToFunction ("size", [this] (float v) { onSizeChanged (v); });
     }
-
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
     void beforePresetLoaded() override { events.push_back ("before"); }
     void presetLoaded() override { events.push_back ("after"); }

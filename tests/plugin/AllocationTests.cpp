@@ -1,101 +1,30 @@
 // Proves that the audio callback never touches the heap once the plug-in is prepared.
 //
-// This program replaces the C allocator's entry points: every allocation, whether through
-// operator new, JUCE's HeapBlock or a C library, is counted while the calling thread has
-// counting switched on.
+// The counter replaces the C allocator: every allocation is counted, whether through operator
+// new, JUCE's HeapBlock or a C library.
 
 #include "plugin/ParameterIDs.h"
 #include "plugin/PluginProcessor.h"
+#include "AllocationCounter.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-}
-
-namespace
-{
-std::atomic<int> allocations { 0 };
-thread_local bool counting = false;
-
-void count()
-{
-    if (counting)
-        allocations.fetch_add (1);
-}
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    count();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t numElements, size_t size)
-{
-    count();
-    return __libc_calloc (numElements, size);
-}
-
-void* realloc (void* block, size_t size)
-{
-    count();
-    return __libc_realloc (block, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    count();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : ENOMEM;
-}
-}
 
 namespace
 {
 using Processor = TavrineAlgorithmicReverbAudioProcessor;
-
-// Counts the allocations of one call on this thread.
-template <typename Function>
-int allocationsDuring (Function&& function)
-{
-    const auto before = allocations.load();
-    counting = true;
-    function();
-    counting = false;
-    return allocations.load() - before;
-}
+using orv::test::allocationsDuring;
 
 TEST (Allocations, TheCounterSeesEveryKindOfAllocation)
 {
-    // Stored through a volatile pointer, so the compiler cannot leave the allocation out.
-    static int* volatile sink = nullptr;
+    // Each block is stored through a volatile pointer, so the compiler cannot leave an allocation out.
+    static void* volatile sink = nullptr;
     EXPECT_EQ (allocationsDuring ([] { sink = new int (1); }), 1);
-    delete sink;
-    EXPECT_EQ (allocationsDuring ([] { juce::HeapBlock<float> block (1000); }), 1);
+    delete static_cast<int*> (sink);
+    EXPECT_EQ (allocationsDuring ([] { juce::HeapBlock<float> block (1000); sink = block.get(); }), 1);
     EXPECT_EQ (allocationsDuring ([] { juce::String text ("a string long enough to need the heap"); }), 1);
-    EXPECT_EQ (allocationsDuring ([] { std::free (std::calloc (3, 4)); }), 1);
+    EXPECT_EQ (allocationsDuring ([] { sink = std::calloc (3, 4); }), 1);
+    std::free (sink);
 }
 
 TEST (Allocations, ProcessBlockAllocatesNothingOnceThePlugInIsPrepared)

@@ -1,15 +1,16 @@
 #pragma once
 
-// The smallest processor a plug-in state can belong to.
+// The smallest processor that parameters and a plug-in state can belong to.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace orv::test
 {
-class FrameworkTestProcessor final : public juce::AudioProcessor
+/** Does nothing but exist: tests give it parameters, a plug-in state or a modulation matrix. */
+class TestProcessor : public juce::AudioProcessor
 {
 public:
-    const juce::String getName() const override { return "Framework test"; }
+    const juce::String getName() const override { return "Test"; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
