@@ -5,6 +5,10 @@
 # tools. Our own layers (engine, framework, editor, plugin) are static libraries compiled
 # against JUCE's headers only, so the tests link exactly the objects the plug-in ships.
 
+# JUCE's assertions cost about a tenth of the reverb's time in its hot loops, so a release build of
+# the product leaves them out; the test, sanitizer and fuzz builds switch them on to catch them.
+option (ORV_LOG_ASSERTIONS "Check JUCE's assertions in every build type" OFF)
+
 # Every JUCE switch of the project, in one place.
 add_library (orv_juce_options INTERFACE)
 target_compile_definitions (orv_juce_options INTERFACE
@@ -16,7 +20,7 @@ target_compile_definitions (orv_juce_options INTERFACE
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_LOG_ASSERTIONS=1
+    JUCE_LOG_ASSERTIONS=$<BOOL:${ORV_LOG_ASSERTIONS}>
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_PLUGINHOST_VST3=0
     JUCE_PLUGINHOST_LV2=0)

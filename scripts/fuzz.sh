@@ -16,7 +16,7 @@ build=${ORV_FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORV_BUILD_FUZZERS=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCHMARKS=OFF
+    -DORV_BUILD_FUZZERS=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCHMARKS=OFF -DORV_LOG_ASSERTIONS=ON
 cmake --build "$build" --parallel "$(nproc)" --target orv_fuzz_seeds orv_fuzz_state_chunk orv_fuzz_preset_file
 
 run="$(cd "$build" && pwd)/fuzz-run"

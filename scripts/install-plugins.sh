@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${ORV_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+build=${ORV_BUILD_DIR:-build-release}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_LOG_ASSERTIONS=OFF
 cmake --build "$build" --parallel "$(nproc)" --target OrvReverb_All
 
 artefacts="$build/plugin/OrvReverb_artefacts/Release"

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORV_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORV_SANITIZE_THREAD=ON -DORV_BUILD_BENCHMARKS=OFF
+    -DORV_SANITIZE_THREAD=ON -DORV_BUILD_BENCHMARKS=OFF -DORV_LOG_ASSERTIONS=ON
 cmake --build "$build" --target orv_framework_tests orv_plugin_tests --parallel "$(nproc)"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build/tests/framework/orv_framework_tests" --gtest_filter='ParameterConcurrency.*'
