@@ -191,7 +191,9 @@ juce::String PellAudioParameter::getDisplayText() const
 //==============================================================================
 juce::String MixParameter::getText (float, int) const
 {
-    const auto wet = (int) std::nearbyint (getValue() * 100.0f);
+    // The stored value is unclamped; bounding the share keeps the int conversion and 100 - wet defined.
+    constexpr auto maxShare = 1.0e9f;
+    const auto wet = (int) juce::jlimit (-maxShare, maxShare, std::nearbyint (getValue() * 100.0f));
     return juce::String (100 - wet) + "/" + juce::String (wet);
 }
 

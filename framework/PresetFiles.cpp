@@ -31,6 +31,7 @@ bool replaceFileContent (const juce::File& target, const std::function<bool (juc
         return false;
 
     juce::TemporaryFile temporary (target);
+    juce::int64 bytesWritten = 0;
 
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -42,7 +43,14 @@ bool replaceFileContent (const juce::File& target, const std::function<bool (juc
 
         if (out.getStatus().failed())
             return false;
+
+        bytesWritten = out.getPosition();
     }
+
+    // JUCE's final flush does not report a short write (a full disk): a shortened file must not
+    // replace the previous one.
+    if (temporary.getFile().getSize() != bytesWritten)
+        return false;
 
     return temporary.overwriteTargetFileWithTemporary();
 }

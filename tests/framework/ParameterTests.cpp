@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -224,6 +225,16 @@ TEST (Parameter, ValuesOutsideZeroToOneAreKeptAndEachReaderHandlesThem)
     auto mix = makeMix();
     mix->setValue (1.5f);
     EXPECT_EQ (mix->getText (0.0f, 0), "-50/150");
+
+    // A host may send any float: far off the range the two shares must still add up to 100.
+    for (const auto huge : { 1.0e30f, -1.0e30f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity() })
+    {
+        mix->setValue (huge);
+        const auto shares = juce::StringArray::fromTokens (mix->getText (0.0f, 0), "/", {});
+        ASSERT_EQ (shares.size(), 2) << huge;
+        EXPECT_EQ ((juce::int64) shares[0].getLargeIntValue() + shares[1].getLargeIntValue(), 100) << huge;
+        EXPECT_EQ (shares[1].getLargeIntValue() > 0, huge > 0.0f) << huge;
+    }
 
     auto bandwidth = makeBandwidth();
     bandwidth->setValue (2.0f);
