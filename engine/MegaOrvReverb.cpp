@@ -118,6 +118,10 @@ void MegaOrvReverb::reset()
 //==============================================================================
 void MegaOrvReverb::setPreDelay (float milliseconds)
 {
+    // Checked here: max (0, NaN) would give plate1 a pre-delay of 0.
+    if (std::isnan (milliseconds))
+        return;
+
     preDelaySmoother.setTarget (milliseconds);
     plate1.setPreDelay (std::max (0.0f, milliseconds - 2.0f));
     plate3.setPreDelay (std::min (milliseconds + 1.0f, 300.0f));
@@ -162,6 +166,10 @@ void MegaOrvReverb::setMix (float amount)
 
 void MegaOrvReverb::setModulationDepth (double milliseconds)
 {
+    // A NaN depth would stop the sweep of plates 2 and 3.
+    if (std::isnan (milliseconds))
+        return;
+
     modulationDepth.store (milliseconds);
 
     plate1.lfoRate = 0.1f;
@@ -190,6 +198,11 @@ void MegaOrvReverb::setEarlySize (float loopGain)
 
 void MegaOrvReverb::setEarlyLevel (float gain)
 {
+    // A NaN gain would reach the output ladder through the early pair's dry path and stay
+    // in its state.
+    if (std::isnan (gain))
+        return;
+
     earlyLevel.store (gain, std::memory_order_relaxed);
 }
 

@@ -15,8 +15,8 @@
     The setters take the processor's values in their own units (ms, Hz, loop gain, 0..1) and fan
     them out to the plates in the order plate1, plate3, plate4, plate2. They may run on one
     control thread at a time while the audio thread processes: they take no lock, never
-    allocate, and what they set takes effect at the start of the next block. setSampleRate and reset run only while the
-    audio thread is not processing.
+    allocate, and what they set takes effect at the start of the next block; NaN changes
+    nothing. setSampleRate and reset run only while the audio thread is not processing.
 */
 class MegaOrvReverb final : public tavrine::ReverbBase
 {

@@ -9,6 +9,10 @@ void ReverbBase::setDecayTime (float loopGain)
 
 void ReverbBase::setMix (float amount)
 {
+    // A NaN would stay in the wet and dry shares and block every later width change.
+    if (std::isnan (amount))
+        return;
+
     mix = amount;
     const auto clamped = juce::jlimit (0.0f, 1.0f, amount);
     wetPart = std::min (clamped, 0.5f);
@@ -18,6 +22,10 @@ void ReverbBase::setMix (float amount)
 
 void ReverbBase::setWidth (float newWidth)
 {
+    // A NaN would stay in the width and block every later mix change.
+    if (std::isnan (newWidth))
+        return;
+
     width = newWidth;
     widthSmoother.setTarget (newWidth);
     setOutputGainTargets();

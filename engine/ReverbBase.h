@@ -107,12 +107,16 @@ public:
 
     virtual void setDamping (float value) = 0;
 
-    /** Dry gain 1 up to an amount of 0.5, falling to 0 at 1; the wet share rises to 0.5 at 0.5. */
+    /** Dry gain 1 up to an amount of 0.5, falling to 0 at 1; the wet share rises to 0.5 at 0.5.
+        NaN leaves the mix as it was.
+    */
     virtual void setMix (float amount);
 
     virtual void setModulationDepth (double milliseconds) = 0;
 
-    /** Sets the width (not clamped) and derives the wet gains again from the last mix. */
+    /** Sets the width (not clamped) and derives the wet gains again from the last mix.
+        NaN leaves the width as it was.
+    */
     virtual void setWidth (float newWidth);
 
     virtual void loadImpulseResponse (const juce::File& file, bool, unsigned long);

@@ -525,6 +525,67 @@ TEST (MegaOrvReverb, NonFiniteInputIsSilenceOnTheWetPathAndTheReverbRecovers)
     EXPECT_GT (orv::test::rms (a.left.data() + 40000, 4000), 0.01);
 }
 
+TEST (MegaOrvReverb, ANaNSettingChangesNothingAndTheOtherSettingsStillTakeEffect)
+{
+    struct Setter
+    {
+        const char* name;
+        std::function<void (MegaOrvReverb&, float)> set;
+        float laterValue;
+    };
+
+    const Setter setters[] {
+        { "pre-delay", [] (auto& r, float v) { r.setPreDelay (v); }, 40.0f },
+        { "size", [] (auto& r, float v) { r.setDecayTime (v); }, 0.8f },
+        { "bandwidth", [] (auto& r, float v) { r.setHighCut (v); }, 5000.0f },
+        { "damping", [] (auto& r, float v) { r.setDamping (v); }, 3000.0f },
+        { "width", [] (auto& r, float v) { r.setWidth (v); }, 0.3f },
+        { "mix", [] (auto& r, float v) { r.setMix (v); }, 0.8f },
+        { "modulation", [] (auto& r, float v) { r.setModulationDepth ((double) v); }, 1.5f },
+        { "early size", [] (auto& r, float v) { r.setEarlySize (v); }, 0.4f },
+        { "early level", [] (auto& r, float v) { r.setEarlyLevel (v); }, 0.7f },
+    };
+
+    for (const auto& nanSetter : setters)
+    {
+        auto withNaN = std::make_unique<MegaOrvReverb>();
+        auto without = std::make_unique<MegaOrvReverb>();
+        auto a = noise (30000, 21);
+        auto b = a;
+
+        for (auto* reverb : { withNaN.get(), without.get() })
+        {
+            apply (*reverb, Settings {});
+            reverb->setSampleRate (44100.0);
+        }
+
+        runInBlocks (*withNaN, a, { 512 }, 0, 10000);
+        runInBlocks (*without, b, { 512 }, 0, 10000);
+
+        nanSetter.set (*withNaN, std::numeric_limits<float>::quiet_NaN());
+        runInBlocks (*withNaN, a, { 512 }, 10000, 20000);
+        runInBlocks (*without, b, { 512 }, 10000, 20000);
+
+        // Every other setting changes afterwards: those that share state with the one set to
+        // NaN (width and mix) must still take effect.
+        for (const auto& other : setters)
+        {
+            if (&other != &nanSetter)
+            {
+                other.set (*withNaN, other.laterValue);
+                other.set (*without, other.laterValue);
+            }
+        }
+
+        runInBlocks (*withNaN, a, { 512 }, 20000);
+        runInBlocks (*without, b, { 512 }, 20000);
+
+        SCOPED_TRACE (nanSetter.name);
+        EXPECT_TRUE (orv::test::bitIdentical (b.left.data(), a.left.data(), a.size()));
+        EXPECT_TRUE (orv::test::bitIdentical (b.right.data(), a.right.data(), a.size()));
+    }
+}
+
 TEST (MegaOrvReverb, SettersFromAnotherThreadWhileProcessing)
 {
     auto reverb = std::make_unique<MegaOrvReverb>();
