@@ -75,14 +75,7 @@ void MegaOrvReverb::setSampleRate (double newSampleRate)
 
     // The same frequencies mean the same filters at every rate, whatever the order of
     // setting and preparing.
-    const auto lastHighCut = highCutHz.load();
-    const auto lastDamping = dampingHz.load();
-
-    if (! std::isnan (lastHighCut))
-        applyHighCut (lastHighCut);
-
-    if (! std::isnan (lastDamping))
-        applyDamping (lastDamping);
+    publish (highCutSetting | dampingSetting);
 
     const juce::dsp::ProcessSpec ladderSetup { newSampleRate, (juce::uint32) maxBlockSize, 2 };
 
@@ -122,11 +115,8 @@ void MegaOrvReverb::setPreDelay (float milliseconds)
     if (std::isnan (milliseconds))
         return;
 
-    preDelaySmoother.setTarget (milliseconds);
-    plate1.setPreDelay (std::max (0.0f, milliseconds - 2.0f));
-    plate3.setPreDelay (std::min (milliseconds + 1.0f, 300.0f));
-    plate4.setPreDelay (std::min (milliseconds, 300.0f));
-    plate2.setPreDelay (milliseconds);
+    publishedPreDelay.store (milliseconds);
+    publish (preDelaySetting);
 }
 
 void MegaOrvReverb::setHighCut (float hertz)
@@ -134,16 +124,8 @@ void MegaOrvReverb::setHighCut (float hertz)
     if (std::isnan (hertz))
         return;
 
-    highCutHz.store (hertz);
-    applyHighCut (hertz);
-}
-
-void MegaOrvReverb::setDecayTime (float loopGain)
-{
-    decaySmoother.setTarget (loopGain);
-    plate3.setDecayTime (loopGain);
-    plate4.setDecayTime (std::min (1.2f * loopGain, 0.95f));
-    plate2.setDecayTime (loopGain);
+    publishedHighCut.store (hertz);
+    publish (highCutSetting);
 }
 
 void MegaOrvReverb::setDamping (float hertz)
@@ -151,17 +133,8 @@ void MegaOrvReverb::setDamping (float hertz)
     if (std::isnan (hertz))
         return;
 
-    dampingHz.store (hertz);
-    applyDamping (hertz);
-}
-
-void MegaOrvReverb::setMix (float amount)
-{
-    ReverbBase::setMix (amount);
-    plate1.setMix (1.0f);
-    plate3.setMix (1.0f);
-    plate4.setMix (1.0f);
-    plate2.setMix (1.0f);
+    publishedDamping.store (hertz);
+    publish (dampingSetting);
 }
 
 void MegaOrvReverb::setModulationDepth (double milliseconds)
@@ -171,29 +144,13 @@ void MegaOrvReverb::setModulationDepth (double milliseconds)
         return;
 
     modulationDepth.store (milliseconds);
-
-    plate1.lfoRate = 0.1f;
-    plate1.setModulationDepth (0.5);
-    plate3.setModulationDepth (milliseconds);
-    plate4.lfoRate = 0.5f;
-    plate4.setModulationDepth (0.5);
-    plate2.lfoRate = 0.8f;
-    plate2.setModulationDepth (milliseconds + (double) 0.001f);
-}
-
-void MegaOrvReverb::setWidth (float newWidth)
-{
-    ReverbBase::setWidth (newWidth);
-    plate1.setWidth (0.5f);
-    plate3.setWidth (0.5f * newWidth);
-    plate4.setWidth (newWidth);
-    plate2.setWidth (newWidth);
+    publish (modulationSetting);
 }
 
 void MegaOrvReverb::setEarlySize (float loopGain)
 {
-    earlySize = loopGain;
-    plate1.setDecayTime (loopGain);
+    publishedEarlySize.store (loopGain);
+    publish (earlySizeSetting);
 }
 
 void MegaOrvReverb::setEarlyLevel (float gain)
@@ -204,6 +161,72 @@ void MegaOrvReverb::setEarlyLevel (float gain)
         return;
 
     earlyLevel.store (gain, std::memory_order_relaxed);
+}
+
+void MegaOrvReverb::applySettings (juce::uint32 settings)
+{
+    ReverbBase::applySettings (settings);
+
+    if ((settings & preDelaySetting) != 0)
+    {
+        const auto milliseconds = publishedPreDelay.load();
+        preDelaySmoother.setTarget (milliseconds);
+        plate1.setPreDelay (std::max (0.0f, milliseconds - 2.0f));
+        plate3.setPreDelay (std::min (milliseconds + 1.0f, 300.0f));
+        plate4.setPreDelay (std::min (milliseconds, 300.0f));
+        plate2.setPreDelay (milliseconds);
+    }
+
+    if ((settings & highCutSetting) != 0)
+        if (const auto hertz = publishedHighCut.load(); ! std::isnan (hertz))
+            applyHighCut (hertz);
+
+    if ((settings & decaySetting) != 0)
+    {
+        const auto loopGain = publishedDecay.load();
+        plate3.setDecayTime (loopGain);
+        plate4.setDecayTime (std::min (1.2f * loopGain, 0.95f));
+        plate2.setDecayTime (loopGain);
+    }
+
+    if ((settings & dampingSetting) != 0)
+        if (const auto hertz = publishedDamping.load(); ! std::isnan (hertz))
+            applyDamping (hertz);
+
+    if ((settings & mixSetting) != 0)
+    {
+        plate1.setMix (1.0f);
+        plate3.setMix (1.0f);
+        plate4.setMix (1.0f);
+        plate2.setMix (1.0f);
+    }
+
+    if ((settings & modulationSetting) != 0)
+    {
+        const auto milliseconds = modulationDepth.load();
+        plate1.lfoRate = 0.1f;
+        plate1.setModulationDepth (0.5);
+        plate3.setModulationDepth (milliseconds);
+        plate4.lfoRate = 0.5f;
+        plate4.setModulationDepth (0.5);
+        plate2.lfoRate = 0.8f;
+        plate2.setModulationDepth (milliseconds + (double) 0.001f);
+    }
+
+    if ((settings & widthSetting) != 0)
+    {
+        const auto newWidth = publishedWidth.load();
+        plate1.setWidth (0.5f);
+        plate3.setWidth (0.5f * newWidth);
+        plate4.setWidth (newWidth);
+        plate2.setWidth (newWidth);
+    }
+
+    if ((settings & earlySizeSetting) != 0)
+    {
+        earlySize = publishedEarlySize.load();
+        plate1.setDecayTime (earlySize);
+    }
 }
 
 //==============================================================================

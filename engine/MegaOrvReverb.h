@@ -13,10 +13,11 @@
     are summed at a quarter gain each, high-passed at 300 Hz and mixed with the dry input.
 
     The setters take the processor's values in their own units (ms, Hz, loop gain, 0..1) and fan
-    them out to the plates in the order plate1, plate3, plate4, plate2. They may run on one
-    control thread at a time while the audio thread processes: they take no lock, never
-    allocate, and what they set takes effect at the start of the next block; NaN changes
-    nothing. setSampleRate and reset run only while the audio thread is not processing.
+    them out to the plates in the order plate1, plate3, plate4, plate2. They may run on any
+    number of threads at once while the audio thread processes: they take no lock, never
+    allocate, each fan-out is applied whole from the latest values, and what they set takes
+    effect at the start of the next block; NaN changes nothing. setSampleRate and reset run
+    only while the audio thread is not processing.
 */
 class MegaOrvReverb final : public tavrine::ReverbBase
 {
@@ -38,14 +39,10 @@ public:
     /** Hz, clamped to 0..half the sample rate. */
     void setHighCut (float hertz) override;
 
-    void setDecayTime (float loopGain) override;
-
     /** Hz, clamped to 0..half the sample rate. */
     void setDamping (float hertz) override;
 
-    void setMix (float amount) override;
     void setModulationDepth (double milliseconds) override;
-    void setWidth (float newWidth) override;
 
     /** Resets the plates; the ladders are reset by setSampleRate. */
     void reset() override;
@@ -75,11 +72,13 @@ public:
     float earlySize = 0.0f;
     std::atomic<float> earlyLevel { 0.5f };
 
-    /** The last frequencies given to setHighCut and setDamping, NaN until then. */
-    std::atomic<float> highCutHz { std::numeric_limits<float>::quiet_NaN() };
-    std::atomic<float> dampingHz { std::numeric_limits<float>::quiet_NaN() };
-
 private:
+    static constexpr juce::uint32 earlySizeSetting = firstSubclassSetting;
+
+    /** The value last passed to setEarlySize. */
+    std::atomic<float> publishedEarlySize { 0.0f };
+
+    void applySettings (juce::uint32 settings) override;
     void processSlice (float* left, float* right, int numSamples);
 
     /** 1 - hertz / (sampleRate / 2), with the frequency kept within 0..sampleRate / 2. */

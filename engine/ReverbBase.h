@@ -5,15 +5,16 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 //==============================================================================
 /**
     A linear ramp to a target over a fixed number of samples.
 
-    setTarget may run on a control thread while the audio thread calls next(): it only records
-    the request, and the audio thread starts the ramp with applyPendingTarget() at the start of
-    its next block. Called between blocks, this gives exactly the ramp that starting it at once
-    would give.
+    setTarget may run on one control thread at a time while the audio thread calls next(): it
+    only records the request, and the audio thread starts the ramp with applyPendingTarget() at
+    the start of its next block. Called between blocks, this gives exactly the ramp that starting
+    it at once would give.
 */
 struct LinearSmoother
 {
@@ -89,8 +90,12 @@ namespace tavrine
     Base of the reverbs: the parameter interface the processor's bindings drive, the parameter
     ramps and the dry/wet/width law of the output stage.
 
-    The setters may run on one control thread at a time while the audio thread processes; they
-    take no lock and never allocate, and what they set takes effect at the next block. setSampleRate and reset run only while the audio thread is not processing.
+    The setters may run on any number of threads at once while the audio thread processes; they
+    take no lock and never allocate, and what they set takes effect at the next block. Each
+    setter publishes its value; whichever setter finds no other one applying derives the
+    reverb's state from the latest published values, and a setter that finds one applying leaves
+    its value to it, so the state ends as the last calls ask whatever the interleaving.
+    setSampleRate and reset run only while the audio thread is not processing.
 */
 class ReverbBase : public AudioComponent
 {
@@ -202,7 +207,44 @@ protected:
         }
     }
 
+    /** One bit per setting in publish() and applySettings(); subclasses number theirs from
+        firstSubclassSetting.
+    */
+    enum Setting : juce::uint32
+    {
+        preDelaySetting = 1 << 0,
+        highCutSetting = 1 << 1,
+        decaySetting = 1 << 2,
+        dampingSetting = 1 << 3,
+        mixSetting = 1 << 4,
+        widthSetting = 1 << 5,
+        modulationSetting = 1 << 6,
+        firstSubclassSetting = 1 << 7
+    };
+
+    /** Marks settings whose new values have been stored and applies every marked setting,
+        unless another thread is applying: that one then applies them before it lets go.
+        Never waits.
+    */
+    void publish (juce::uint32 settings) noexcept;
+
+    /** Derives the state of the given settings from their latest published values. Runs on
+        one thread at a time, each run seeing what the run before it wrote.
+    */
+    virtual void applySettings (juce::uint32 settings);
+
+    /** The values last passed to the setters, in the setters' own units, NaN until then. */
+    std::atomic<float> publishedPreDelay { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> publishedHighCut { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> publishedDecay { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> publishedDamping { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> publishedMix { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> publishedWidth { std::numeric_limits<float>::quiet_NaN() };
+
 private:
     void setOutputGainTargets() noexcept;
+
+    std::atomic<juce::uint32> unappliedSettings { 0 };
+    std::atomic<bool> applyingSettings { false };
 };
 } // namespace tavrine

@@ -99,10 +99,11 @@ void TavrinePlateReverb::setSampleRate (double newSampleRate)
 
 void TavrinePlateReverb::setPreDelay (float milliseconds)
 {
-    preDelaySmoother.setTarget (milliseconds);
+    if (std::isnan (milliseconds))
+        return;
 
-    if (! std::isnan (milliseconds))
-        pendingPreDelay.post (juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
+    publishedPreDelay.store (milliseconds);
+    publish (preDelaySetting);
 }
 
 void TavrinePlateReverb::setHighCut (float coefficient)
@@ -110,21 +111,45 @@ void TavrinePlateReverb::setHighCut (float coefficient)
     if (std::isnan (coefficient))
         return;
 
-    highCut = coefficient;
-    inputFilter.coefficient.store (juce::jlimit (0.0f, 1.0f, coefficient), std::memory_order_relaxed);
+    publishedHighCut.store (coefficient);
+    publish (highCutSetting);
 }
 
 void TavrinePlateReverb::setDamping (float value)
 {
-    const auto coefficient = value * value;
-    dampingSmoother.setTarget (coefficient);
-
-    if (std::isnan (coefficient))
+    if (std::isnan (value * value))
         return;
 
-    const auto bounded = std::min (coefficient, 1.0f);
-    dampingFilter1.coefficient.store (bounded, std::memory_order_relaxed);
-    dampingFilter2.coefficient.store (bounded, std::memory_order_relaxed);
+    publishedDamping.store (value);
+    publish (dampingSetting);
+}
+
+void TavrinePlateReverb::applySettings (juce::uint32 settings)
+{
+    ReverbBase::applySettings (settings);
+
+    if ((settings & preDelaySetting) != 0)
+    {
+        const auto milliseconds = publishedPreDelay.load();
+        preDelaySmoother.setTarget (milliseconds);
+        pendingPreDelay.post (juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
+    }
+
+    if ((settings & highCutSetting) != 0)
+    {
+        highCut = publishedHighCut.load();
+        inputFilter.coefficient.store (juce::jlimit (0.0f, 1.0f, highCut), std::memory_order_relaxed);
+    }
+
+    if ((settings & dampingSetting) != 0)
+    {
+        const auto value = publishedDamping.load();
+        const auto coefficient = value * value;
+        dampingSmoother.setTarget (coefficient);
+        const auto bounded = std::min (coefficient, 1.0f);
+        dampingFilter1.coefficient.store (bounded, std::memory_order_relaxed);
+        dampingFilter2.coefficient.store (bounded, std::memory_order_relaxed);
+    }
 }
 
 void TavrinePlateReverb::setModulationDepth (double milliseconds)

@@ -118,6 +118,7 @@ private:
         float fraction;
     };
 
+    void applySettings (juce::uint32 settings) override;
     void applyPendingPreDelay() noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 

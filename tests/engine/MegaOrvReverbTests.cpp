@@ -621,3 +621,69 @@ TEST (MegaOrvReverb, SettersFromAnotherThreadWhileProcessing)
     EXPECT_TRUE (orv::test::allFiniteAndNormal (signal.left.data(), signal.size()));
     EXPECT_LT (orv::test::peak (signal.left.data(), signal.size()), 8.0f);
 }
+
+TEST (MegaOrvReverb, SettersFromSeveralThreadsAtOnceEndWithTheLastValues)
+{
+    // A host automating mix from the audio thread while the editor changes width on the message
+    // thread: however the calls interleave, the next block plays the last mix with the last width.
+    auto reverb = std::make_unique<MegaOrvReverb>();
+    apply (*reverb, Settings {});
+
+    constexpr int numRounds = 5000;
+    auto lastMix = [] (int round) { return 0.5f + 0.5f * (float) (round % 101) / 101.0f; };
+    auto lastWidth = [] (int round) { return (float) (round % 103) / 103.0f; };
+
+    // Each round both threads start together, make a change and then the round's last call.
+    std::atomic<int> round { -1 }, finished { 0 };
+
+    auto control = [&] (std::function<void (float)> set, std::function<float (int)> last)
+    {
+        for (int r = 0; r < numRounds; ++r)
+        {
+            while (round.load() < r)
+                std::this_thread::yield();
+
+            set (1.0f - last (r));
+            set (last (r));
+            ++finished;
+        }
+    };
+
+    std::thread mixThread (control, [&] (float v) { reverb->setMix (v); }, lastMix);
+    std::thread widthThread (control, [&] (float v) { reverb->setWidth (v); }, lastWidth);
+    auto wrongRounds = 0;
+
+    for (int r = 0; r < numRounds; ++r)
+    {
+        round = r;
+
+        while (finished.load() < 2 * (r + 1))
+            std::this_thread::yield();
+
+        float left[16] {}, right[16] {};
+        reverb->process (left, right, 16);
+
+        const auto mix = lastMix (r);
+        const auto width = lastWidth (r);
+        const auto wet = std::min (mix, 0.5f);
+        const auto plateGainsRight = [&] (const TavrinePlateReverb& plate, float plateWidth)
+        {
+            return plate.directWetSmoother.target == (1.0f + plateWidth) * 0.5f
+                && plate.crossWetSmoother.target == (1.0f - plateWidth) * 0.5f;
+        };
+
+        const auto asked = reverb->drySmoother.target == 2.0f * std::min (1.0f - mix, 0.5f)
+                        && reverb->directWetSmoother.target == (1.0f + width) * wet
+                        && reverb->crossWetSmoother.target == (1.0f - width) * wet
+                        && plateGainsRight (reverb->plate3, 0.5f * width)
+                        && plateGainsRight (reverb->plate4, width)
+                        && plateGainsRight (reverb->plate2, width);
+
+        if (! asked)
+            ++wrongRounds;
+    }
+
+    mixThread.join();
+    widthThread.join();
+    EXPECT_EQ (wrongRounds, 0) << "of " << numRounds << " rounds";
+}
