@@ -5,6 +5,10 @@
 #include <initializer_list>
 #include <limits>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 namespace tavrine
 {
 namespace untrustedXml
@@ -466,6 +470,17 @@ float readUntrustedFloat (const juce::String& text)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error)
 {
+   #if ! JUCE_WINDOWS
+    // Opening a named pipe blocks until something writes to it: the message thread would hang.
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+    {
+        error = "the file is not a regular file";
+        return {};
+    }
+   #endif
+
     juce::MemoryBlock data;
 
     {

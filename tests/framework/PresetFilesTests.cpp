@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace tavrine;
 using orv::test::StateTestProcessor;
 
@@ -222,6 +224,19 @@ TEST (PresetFiles, AMissingFileOrAFolderIsNoPresetAndWritesNothing)
         EXPECT_EQ (state.presetName, "Init");
         EXPECT_FALSE (state.productFolder.getChildFile ("Preset Debug.txt").exists());
     }
+}
+
+TEST (PresetFiles, ANamedPipeIsNoPresetAndDoesNotBlock)
+{
+    StateTestProcessor processor ("Named pipe");
+    auto& state = processor.pluginState;
+    const auto pipe = state.presetsFolder.getChildFile ("Pipe.orv");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Opening a pipe for reading waits for a writer: before the check, this call never returned.
+    EXPECT_FALSE (state.loadPreset (pipe));
+    EXPECT_EQ (state.presetName, "Init");
+    EXPECT_EQ (readBytes (state.productFolder.getChildFile ("Preset Debug.txt")), "the file is not a regular file");
 }
 
 TEST (PresetFiles, PresetsWithAByteOrderMarkLoadAsJuceWouldLoadThem)
