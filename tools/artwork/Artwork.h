@@ -53,7 +53,7 @@ struct Palette
     static inline const juce::Colour outline { 0xff0b0e10 };
     static inline const juce::Colour recess { 0xff0c0f11 };
     static inline const juce::Colour label { 0xffc9d1d5 };
-    static inline const juce::Colour caption { 0xff7f8c92 };
+    static inline const juce::Colour caption { 0xff97a4aa }; // light enough to read at a third of the size
     static inline const juce::Colour scale { 0xff66737a };
     static inline const juce::Colour accent { 0xff90ee90 };     // the product's light green
     static inline const juce::Colour earlyAccent { 0xffe5cc84 }; // the framework's gold
@@ -99,6 +99,16 @@ constexpr float rotaryEnd = juce::MathConstants<float>::pi * 2.8f;
 
 /** The design font at a given weight ("Regular", "Medium", "SemiBold", "Bold", "Light"). */
 juce::Font font (const juce::String& weight, float height, float tracking = 0.0f);
+
+/** Height of a capital letter (and of a figure) in every text on the panel, in design pixels. The editor
+    opens at half size and goes down to a third, so this gives 8 and about 5 screen pixels there. */
+constexpr float labelCapHeight = 16.0f;
+
+/** The design font sized so that its capitals are the given number of pixels tall. */
+juce::Font fontWithCapHeight (const juce::String& weight, float capHeight, float tracking = 0.0f);
+
+/** Stops the generator: a picture that cannot be drawn as designed is not written at all. */
+[[noreturn]] void fail (const juce::String& message);
 
 /** True when the design font is installed (JUCE otherwise falls back silently). */
 bool designFontAvailable();

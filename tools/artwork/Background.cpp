@@ -15,6 +15,7 @@ struct Section
     const char* title;
     juce::Rectangle<float> area;
     juce::Colour accent;
+    const char* unit = nullptr; // shown at the right end of the title row
 };
 
 const Section sections[] = {
@@ -22,7 +23,7 @@ const Section sections[] = {
     { "INPUT", { 62.0f, lowerTop, 484.0f, lowerBottom - lowerTop }, Palette::accent },
     { "REVERB", { 596.0f, upperTop, 484.0f, lowerBottom - upperTop }, Palette::accent },
     { "OUTPUT", { 1130.0f, upperTop, 216.0f, upperBottom - upperTop }, Palette::accent },
-    { "LEVEL", { 1380.0f, upperTop, 180.0f, lowerBottom - upperTop }, Palette::accent },
+    { "LEVEL", { 1380.0f, upperTop, 180.0f, lowerBottom - upperTop }, Palette::accent, "dB" },
 };
 
 //==============================================================================
@@ -141,8 +142,8 @@ void paintHeader (juce::Graphics& g)
     paintLogoMark (g, { 72.0f, height * 0.5f }, Palette::accent);
 
     // The product name "Orv Reverb": the first word heavy, the second light and in the accent.
-    const auto firstFont = font ("Bold", 28.0f, 0.01f);
-    const auto secondFont = font ("Light", 28.0f, 0.01f);
+    const auto firstFont = fontWithCapHeight ("Bold", 21.0f, 0.01f);
+    const auto secondFont = fontWithCapHeight ("Light", 21.0f, 0.01f);
     const juce::String first ("Orv"), second (" Reverb");
     const auto x = 104.0f;
     const auto firstWidth = firstFont.getStringWidthFloat (first);
@@ -155,12 +156,14 @@ void paintHeader (juce::Graphics& g)
 
     const auto dividerX = x + firstWidth + secondWidth + 18.0f;
     g.setColour (juce::Colours::white.withAlpha (0.14f));
-    g.fillRect (dividerX, height * 0.5f - 11.0f, 1.0f, 22.0f);
-    drawCaption (g, "STEREO PLATE REVERB", { dividerX + 17.0f, 0.0f, 300.0f, height }, font ("Medium", 11.5f, 0.22f),
-                 Palette::caption, juce::Justification::centredLeft);
+    g.fillRect (dividerX, height * 0.5f - 13.0f, 1.0f, 26.0f);
+    drawCaption (g, "STEREO PLATE REVERB", { dividerX + 17.0f, 0.0f, 420.0f, height },
+                 fontWithCapHeight ("Medium", labelCapHeight, 0.12f), Palette::caption,
+                 juce::Justification::centredLeft);
 
-    drawCaption (g, "Tavrine Audio", { 1146.0f, 0.0f, 400.0f, height }, font ("SemiBold", 16.0f, 0.04f),
-                 juce::Colour (0xffaab5ba), juce::Justification::centredRight);
+    drawCaption (g, "Tavrine Audio", { 1146.0f, 0.0f, 400.0f, height },
+                 fontWithCapHeight ("SemiBold", labelCapHeight, 0.02f), juce::Colour (0xffaab5ba),
+                 juce::Justification::centredRight);
 }
 
 void paintFooter (juce::Graphics& g)
@@ -172,9 +175,9 @@ void paintFooter (juce::Graphics& g)
     g.setOpacity (1.0f);
     paintBevel (g, top, true);
 
-    const auto captionFont = font ("SemiBold", 10.5f, 0.22f);
-    drawCaption (g, "PRESET", Layout::previousButton.toFloat().withY (566.0f).withSize (200.0f, 16.0f), captionFont,
-                 Palette::caption, juce::Justification::centredLeft);
+    drawCaption (g, "PRESET", Layout::previousButton.toFloat().withY (556.0f).withSize (200.0f, 28.0f),
+                 fontWithCapHeight ("SemiBold", labelCapHeight, 0.16f), Palette::caption,
+                 juce::Justification::centredLeft);
 }
 
 void paintRecess (juce::Graphics& g, juce::Rectangle<float> area, float corner)
@@ -219,18 +222,32 @@ void paintSection (juce::Graphics& g, const Section& section)
                          0.0f, area.getY() + 40.0f, false });
     g.drawRoundedRectangle (area.reduced (1.5f), sectionCorner - 1.0f, 1.0f);
 
-    // Title: a short accent bar, the name, then a hairline to the right edge.
-    const auto titleFont = font ("SemiBold", 11.0f, 0.24f);
-    const auto titleY = area.getY() + 8.0f;
-    const auto textX = area.getX() + 26.0f;
+    // Title: a small accent square, the name, a hairline, and the unit (if any) at the right edge.
+    // The row stays above the knobs and meters, which start 31 pixels below the section's top.
+    const auto titleFont = fontWithCapHeight ("SemiBold", labelCapHeight, 0.14f);
+    const auto titleCentreY = area.getY() + 17.0f;
+    const auto row = juce::Rectangle<float> (area.getX() + 30.0f, titleCentreY - 14.0f, area.getWidth() - 44.0f, 28.0f);
     g.setColour (section.accent.withAlpha (0.9f));
-    g.fillRoundedRectangle (area.getX() + 14.0f, titleY + 4.5f, 6.0f, 6.0f, 1.5f);
-    drawCaption (g, section.title, { textX, titleY, 400.0f, 15.0f }, titleFont, section.accent.withAlpha (0.85f),
-                 juce::Justification::centredLeft);
+    g.fillRoundedRectangle (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ area.getX() + 18.0f, titleCentreY }),
+                            2.0f);
+    drawCaption (g, section.title, row, titleFont, section.accent.withAlpha (0.9f), juce::Justification::centredLeft);
 
-    const auto lineX = textX + titleFont.getStringWidthFloat (section.title) + 12.0f;
-    g.setColour (juce::Colours::white.withAlpha (0.07f));
-    g.fillRect (lineX, titleY + 7.5f, area.getRight() - 14.0f - lineX, 1.0f);
+    auto lineEnd = row.getRight();
+
+    if (section.unit != nullptr)
+    {
+        const auto unitFont = fontWithCapHeight ("Medium", labelCapHeight, 0.04f);
+        drawCaption (g, section.unit, row, unitFont, Palette::caption, juce::Justification::centredRight);
+        lineEnd -= unitFont.getStringWidthFloat (section.unit) + 12.0f;
+    }
+
+    const auto lineX = row.getX() + titleFont.getStringWidthFloat (section.title) + 12.0f;
+
+    if (lineEnd > lineX)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.07f));
+        g.fillRect (lineX, titleCentreY, lineEnd - lineX, 1.0f);
+    }
 }
 
 void paintKnobSeat (juce::Graphics& g, const Layout::Knob& knob)
@@ -260,9 +277,10 @@ void paintKnobSeat (juce::Graphics& g, const Layout::Knob& knob)
                                                   juce::PathStrokeType::rounded));
     }
 
-    const juce::Rectangle<float> labelArea ((float) knob.x - 20.0f, (float) (knob.y + knobFrameHeight + 2),
-                                            knobFrameWidth + 40.0f, 18.0f);
-    drawCaption (g, knob.label, labelArea, font ("SemiBold", 13.0f, 0.16f), Palette::label);
+    // Under the knob, clear of its frame, inside the section.
+    const auto labelArea = juce::Rectangle<float> (240.0f, 28.0f)
+                               .withCentre ({ centre.x, (float) (knob.y + knobFrameHeight) + 19.0f });
+    drawCaption (g, knob.label, labelArea, fontWithCapHeight ("SemiBold", labelCapHeight, 0.08f), Palette::label);
 }
 
 void paintMeterScale (juce::Graphics& g)
@@ -270,34 +288,37 @@ void paintMeterScale (juce::Graphics& g)
     for (const auto& meter : { Layout::inputMeter, Layout::outputMeter })
         paintRecess (g, meter.toFloat().expanded (3.0f), 4.0f);
 
+    // The figures fill the gap between the meters; the ticks sit on the meters' outer sides.
     const auto left = (float) Layout::inputMeter.getRight() + 3.0f;
     const auto right = (float) Layout::outputMeter.getX() - 3.0f;
-    const auto scaleFont = font ("Medium", 10.5f, 0.02f);
+    const auto outerLeft = (float) Layout::inputMeter.getX() - 5.0f;
+    const auto outerRight = (float) Layout::outputMeter.getRight() + 5.0f;
+    const auto scaleFont = fontWithCapHeight ("Medium", labelCapHeight);
 
     for (int dB = (int) meterMaxDb; dB >= (int) meterMinDb; dB -= 6)
     {
         // Row just below the level's boundary, so the tick lines up with the strip's first lit row.
         const auto y = (float) Layout::inputMeter.getY() + meterRowForDb ((float) dB);
         const auto isMajor = dB == 0 || dB == (int) meterMaxDb || dB == (int) meterMinDb;
-        const auto tickLength = isMajor ? 6.0f : 4.0f;
+        const auto tickLength = isMajor ? 7.0f : 5.0f;
         g.setColour (isMajor ? Palette::label.withAlpha (0.75f) : Palette::scale);
-        g.fillRect (left + 2.0f, y, tickLength, 1.0f);
-        g.fillRect (right - 2.0f - tickLength, y, tickLength, 1.0f);
+        g.fillRect (outerLeft - tickLength, y, tickLength, 1.0f);
+        g.fillRect (outerRight, y, tickLength, 1.0f);
 
         const auto text = dB > 0 ? "+" + juce::String (dB)
                                  : (dB < 0 ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93")) + juce::String (-dB)
                                            : juce::String ("0"));
-        drawCaption (g, text, { left, y - 7.5f, right - left, 15.0f }, scaleFont,
+        drawCaption (g, text, { left, y - 14.0f, right - left, 28.0f }, scaleFont,
                      dB == 0 ? Palette::label : Palette::caption);
     }
 
-    const auto labelFont = font ("SemiBold", 12.0f, 0.16f);
-    const auto labelY = (float) Layout::inputMeter.getBottom() + 10.0f;
-    drawCaption (g, "IN", Layout::inputMeter.toFloat().withY (labelY).withHeight (16.0f).expanded (20.0f, 0.0f),
+    // The unit is in the section's title row: here "IN" and "OUT" need all the width there is.
+    const auto labelFont = fontWithCapHeight ("SemiBold", labelCapHeight, 0.06f);
+    const auto labelY = (float) Layout::inputMeter.getBottom() + 8.0f;
+    drawCaption (g, "IN", Layout::inputMeter.toFloat().withY (labelY).withHeight (28.0f).expanded (24.0f, 0.0f),
                  labelFont, Palette::label);
-    drawCaption (g, "OUT", Layout::outputMeter.toFloat().withY (labelY).withHeight (16.0f).expanded (20.0f, 0.0f),
+    drawCaption (g, "OUT", Layout::outputMeter.toFloat().withY (labelY).withHeight (28.0f).expanded (24.0f, 0.0f),
                  labelFont, Palette::label);
-    drawCaption (g, "dB", { left, labelY, right - left, 16.0f }, font ("Medium", 10.5f, 0.06f), Palette::caption);
 }
 
 void paintEmblem (juce::Graphics& g)

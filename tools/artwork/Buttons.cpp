@@ -105,7 +105,7 @@ void fillContent (juce::Graphics& g, const juce::Path& shape, ButtonState state,
 
 juce::Path textPath (const juce::String& text, float left, float centreY)
 {
-    const auto f = font ("SemiBold", 14.5f, 0.14f);
+    const auto f = fontWithCapHeight ("SemiBold", labelCapHeight, 0.03f);
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (f, text, left, centreY + (f.getAscent() - f.getDescent()) * 0.5f);
     juce::Path path;
@@ -121,7 +121,7 @@ juce::Path strokedIcon (const juce::Path& outline, float thickness)
     return stroked;
 }
 
-/** A 14-pixel icon for a button's kind, with its top left corner at the origin. */
+/** A 14-pixel icon for a button's kind, with its top left corner at the origin (drawn larger by its caller). */
 juce::Path iconOf (ButtonKind kind)
 {
     juce::Path icon;
@@ -162,7 +162,7 @@ juce::Path iconOf (ButtonKind kind)
 
 void drawLed (juce::Graphics& g, juce::Point<float> centre, ButtonState state, juce::Colour lit)
 {
-    const auto led = juce::Rectangle<float> (8.0f, 8.0f).withCentre (centre);
+    const auto led = juce::Rectangle<float> (10.0f, 10.0f).withCentre (centre);
 
     if (state == ButtonState::on)
     {
@@ -188,12 +188,19 @@ void drawLabelledContent (juce::Graphics& g, juce::Rectangle<float> body, Button
     const auto text = kind == ButtonKind::bypass ? juce::String ("BYPASS")
                       : kind == ButtonKind::save ? juce::String ("SAVE")
                                                  : juce::String ("RESET");
-    constexpr float iconSize = 14.0f;
-    constexpr float gap = 9.0f;
+    constexpr float iconSize = 16.0f;
+    constexpr float gap = 8.0f;
 
     auto label = textPath (text, 0.0f, body.getCentreY());
     const auto textWidth = label.getBounds().getWidth();
-    const auto left = body.getCentreX() - (iconSize + gap + textWidth) * 0.5f;
+    const auto contentWidth = iconSize + gap + textWidth;
+
+    if (contentWidth > body.getWidth() - 12.0f)
+    {
+        fail ("\"" + text + "\" does not fit its button: " + juce::String (contentWidth) + " pixels");
+    }
+
+    const auto left = body.getCentreX() - contentWidth * 0.5f;
     label.applyTransform (juce::AffineTransform::translation (left + iconSize + gap - label.getBounds().getX(), 0.0f));
 
     if (kind == ButtonKind::bypass)
@@ -203,7 +210,8 @@ void drawLabelledContent (juce::Graphics& g, juce::Rectangle<float> body, Button
     else
     {
         auto icon = iconOf (kind);
-        icon.applyTransform (juce::AffineTransform::translation (left, body.getCentreY() - iconSize * 0.5f));
+        icon.applyTransform (juce::AffineTransform::scale (iconSize / 14.0f)
+                                 .translated (left, body.getCentreY() - iconSize * 0.5f));
         fillContent (g, icon, state, lit);
     }
 

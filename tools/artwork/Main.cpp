@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <iostream>
+#include <stdexcept>
 #include <vector>
 
 namespace artwork
@@ -36,6 +37,31 @@ juce::Image frameOf (const juce::Image& strip, int frame, bool vertical)
     const auto h = vertical ? strip.getHeight() / numFrames : strip.getHeight();
     return strip.getClippedImage (vertical ? juce::Rectangle<int> (0, frame * h, w, h)
                                            : juce::Rectangle<int> (frame * w, 0, w, h));
+}
+
+std::vector<Picture> createPictures()
+{
+    const auto background = createBackground();
+    std::vector<Picture> pictures { { "resource_MainUI_background.png", background },
+                                    { "resource_Knob_early_strip.png", createKnobStrip (true) },
+                                    { "resource_Knob_main_strip.png", createKnobStrip (false) },
+                                    { "resource_Meter_strip.png", createMeterStrip() } };
+
+    const std::pair<ButtonKind, const char*> buttons[] = { { ButtonKind::bypass, "Bypass" },
+                                                           { ButtonKind::reset, "Reset" },
+                                                           { ButtonKind::save, "Save" },
+                                                           { ButtonKind::next, "Next" },
+                                                           { ButtonKind::previous, "Previous" } };
+    const std::pair<ButtonState, const char*> states[] = { { ButtonState::off, "off" },
+                                                           { ButtonState::hover, "hover" },
+                                                           { ButtonState::on, "on" } };
+
+    for (const auto& [kind, name] : buttons)
+        for (const auto& [state, stateName] : states)
+            pictures.push_back ({ "resource_" + juce::String (name) + "_" + stateName + ".png",
+                                  createButton (background, kind, state) });
+
+    return pictures;
 }
 
 juce::Image createPreview (const std::vector<Picture>& pictures)
@@ -82,6 +108,22 @@ juce::Font font (const juce::String& weight, float height, float tracking)
     return juce::Font (typeface, weight, height).withExtraKerningFactor (tracking);
 }
 
+juce::Font fontWithCapHeight (const juce::String& weight, float capHeight, float tracking)
+{
+    // A font's height is its ascent plus descent; the ink of a capital is a typeface-dependent part of that.
+    constexpr float reference = 100.0f;
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font (weight, reference), "H", 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    return font (weight, reference * capHeight / path.getBounds().getHeight(), tracking);
+}
+
+void fail (const juce::String& message)
+{
+    throw std::runtime_error (message.toStdString());
+}
+
 bool designFontAvailable()
 {
     return juce::Font::findAllTypefaceNames().contains (typeface);
@@ -90,6 +132,12 @@ bool designFontAvailable()
 void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, const juce::Font& f,
                   juce::Colour colour, juce::Justification justification)
 {
+    // drawText would silently drop the glyphs that do not fit.
+    if (f.getStringWidthFloat (text) > area.getWidth())
+    {
+        fail ("\"" + text + "\" is wider than its area");
+    }
+
     g.setFont (f);
     g.setColour (colour);
     g.drawText (text, area, justification, false);
@@ -119,25 +167,17 @@ int main (int argc, char* argv[])
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     folder.createDirectory();
 
-    const auto background = createBackground();
-    std::vector<Picture> pictures { { "resource_MainUI_background.png", background },
-                                    { "resource_Knob_early_strip.png", createKnobStrip (true) },
-                                    { "resource_Knob_main_strip.png", createKnobStrip (false) },
-                                    { "resource_Meter_strip.png", createMeterStrip() } };
+    std::vector<Picture> pictures;
 
-    const std::pair<ButtonKind, const char*> buttons[] = { { ButtonKind::bypass, "Bypass" },
-                                                           { ButtonKind::reset, "Reset" },
-                                                           { ButtonKind::save, "Save" },
-                                                           { ButtonKind::next, "Next" },
-                                                           { ButtonKind::previous, "Previous" } };
-    const std::pair<ButtonState, const char*> states[] = { { ButtonState::off, "off" },
-                                                           { ButtonState::hover, "hover" },
-                                                           { ButtonState::on, "on" } };
-
-    for (const auto& [kind, name] : buttons)
-        for (const auto& [state, stateName] : states)
-            pictures.push_back ({ "resource_" + juce::String (name) + "_" + stateName + ".png",
-                                  createButton (background, kind, state) });
+    try
+    {
+        pictures = createPictures();
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
 
     for (const auto& picture : pictures)
     {
