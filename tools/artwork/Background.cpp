@@ -141,9 +141,10 @@ void paintHeader (juce::Graphics& g)
 
     paintLogoMark (g, { 72.0f, height * 0.5f }, Palette::accent);
 
-    // The product name "Orv Reverb": the first word heavy, the second light and in the accent.
+    // The product name "Orv Reverb": the first word heavy, the second lighter and in the accent
+    // (not the light cut, whose hairlines break up at a third of the size).
     const auto firstFont = fontWithCapHeight ("Bold", 21.0f, 0.01f);
-    const auto secondFont = fontWithCapHeight ("Light", 21.0f, 0.01f);
+    const auto secondFont = fontWithCapHeight ("Regular", 21.0f, 0.01f);
     const juce::String first ("Orv"), second (" Reverb");
     const auto x = 104.0f;
     const auto firstWidth = firstFont.getStringWidthFloat (first);
