@@ -97,15 +97,41 @@ void ImageToggleButton::mouseExit (const juce::MouseEvent&)
 
 void ImageToggleButton::mouseDown (const juce::MouseEvent& e)
 {
+    // None of the product's buttons has a right-click meaning: a right-click neither presses nor clicks.
+    if (e.mods.isPopupMenu())
+        return;
+
+    // A click on press may reach a listener that deletes this button (the host closing the editor).
+    const juce::Component::SafePointer<ImageToggleButton> self (this);
     juce::Button::mouseDown (e);
+
+    if (self == nullptr)
+        return;
+
     mouseIsDown = true;
     repaint();
 }
 
+void ImageToggleButton::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu() && ! mouseIsDown)
+        return;
+
+    juce::Button::mouseDrag (e);
+}
+
 void ImageToggleButton::mouseUp (const juce::MouseEvent& e)
 {
+    if (e.mods.isPopupMenu() && ! mouseIsDown)
+        return;
+
+    // The click runs in here, and its listener may delete this button: a preset menu or a save
+    // dialog runs a modal loop inside the click, during which the host may close the editor.
+    const juce::Component::SafePointer<ImageToggleButton> self (this);
     juce::Button::mouseUp (e);
-    mouseIsDown = false;
+
+    if (self != nullptr)
+        mouseIsDown = false;
 }
 
 void ImageToggleButton::buttonClicked (juce::Button* b)

@@ -12,6 +12,8 @@ namespace tavrine
     Given pictures, it draws only the one that matches its toggle state and the pointer (off,
     hover, on), stretched over its bounds. Without pictures it draws a soft radial glow in the
     look-and-feel's accent while the pointer is over it, under the look-and-feel's toggle button.
+
+    A right-click does nothing: it neither presses nor clicks the button.
 */
 class ImageToggleButton : public juce::ToggleButton,
                           public DragComponent,
@@ -34,6 +36,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 

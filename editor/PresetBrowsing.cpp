@@ -180,29 +180,24 @@ juce::File getSaveStartFile (const tavrine::PluginState& state)
     return state.presetsFolder.getChildFile (state.presetName + "." + state.presetExtension);
 }
 
+juce::File getSaveTarget (const tavrine::PluginState& state, const juce::File& chosen)
+{
+    // Forcing an extension onto an empty choice would name a file at the file system's root.
+    return chosen == juce::File() ? juce::File() : chosen.withFileExtension (state.presetExtension);
+}
+
 bool savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const juce::File& chosen)
 {
-    // An empty choice names no file; forcing an extension onto it would name one at the file system's root.
-    const auto target = chosen == juce::File() ? juce::File() : chosen.withFileExtension (state.presetExtension);
+    const auto target = getSaveTarget (state, chosen);
 
     // Built before the names change, so the file carries the previous preset and bank names.
     const auto xml = state.convertStateToXml();
-    const auto written = target != juce::File() && xml != nullptr && xml->writeTo (target, {});
+    const auto written = target != juce::File() && xml != nullptr && tavrine::writeXmlFile (*xml, target);
 
     if (written)
     {
         state.updatePresetList();
-
-        const auto position = [&]
-        {
-            for (int j = 0; j < state.presetFiles.size(); ++j)
-                if (state.presetFiles.getReference (j).getFileName() == target.getFileName())
-                    return state.embeddedPresets.size() + j;
-
-            return -1;
-        }();
-
-        state.currentPresetIndex = position;
+        state.currentPresetIndex = state.getPresetPosition (target);
         state.currentPresetFile = target;
         state.presetName = target.getFileNameWithoutExtension();
         state.bankName = target.getParentDirectory().getFileName();
@@ -212,16 +207,57 @@ bool savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const 
     return written;
 }
 
-void savePreset (tavrine::PluginState& state, juce::Button& nameButton)
+void savePreset (tavrine::PluginState& state, juce::Button& nameButton, const SaveQuestions& questions)
 {
-    juce::FileChooser chooser ("Save...", getSaveStartFile (state), presetFilePattern (state), true, false, nullptr);
+    // Taken before the questions: the host may close the editor, or delete the plug-in, meanwhile.
+    const juce::WeakReference<tavrine::PluginState> plugIn (&state);
+    const juce::Component::SafePointer<juce::Button> button (&nameButton);
 
-    // The host may close the editor while the dialog's modal loop runs.
-    juce::Component::SafePointer<juce::Button> button (&nameButton);
+    const auto chosen = questions.chooseFile (getSaveStartFile (state));
 
-    if (chooser.browseForFileToSave (true))
-        savePresetAs (state, button.getComponent(), chooser.getResult());
+    if (plugIn == nullptr)
+        return;
+
+    // The file as it will be written: a name typed without the extension, or with another one,
+    // may still name an existing preset.
+    const auto target = getSaveTarget (state, chosen);
+    auto mayWrite = target != juce::File();
+
+    if (mayWrite && target.existsAsFile())
+    {
+        mayWrite = questions.mayReplace (target);
+
+        if (plugIn == nullptr)
+            return;
+    }
+
+    if (mayWrite)
+        savePresetAs (state, button.getComponent(), target);
     else
         showPresetName (state, button.getComponent());
+}
+
+void savePreset (tavrine::PluginState& state, juce::Button& nameButton)
+{
+    const auto pattern = presetFilePattern (state);
+
+    SaveQuestions questions;
+
+    questions.chooseFile = [pattern] (const juce::File& startFile)
+    {
+        // The dialog's own warning would look at the name as typed; the question comes afterwards,
+        // about the file that will be written.
+        juce::FileChooser chooser ("Save...", startFile, pattern, true, false, nullptr);
+        return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
+    };
+
+    questions.mayReplace = [] (const juce::File& existingFile)
+    {
+        return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Save...",
+                                                   "\"" + existingFile.getFileName() + "\" already exists. Do you want to replace it?",
+                                                   "Replace", "Cancel", nullptr, nullptr);
+    };
+
+    savePreset (state, nameButton, questions);
 }
 } // namespace presetBrowsing

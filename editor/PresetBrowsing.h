@@ -4,13 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /**
     What the main panel's preset buttons do: step through the preset files, pick one from a menu
     grouped by bank folder, save the state as a new preset, and reset every parameter.
 
     Presets are counted over one index: the embedded presets first, then the state's presetFiles.
-    The menu and the save dialog are modal; each comes as a thin wrapper around two halves that
-    run without a modal loop: building what is shown, and acting on the answer.
+    The menu and the save dialog are modal; each comes as a thin wrapper around halves that run
+    without a modal loop: building what is shown, and acting on the answer (for the save, the
+    questions are handed in, so that they can be answered without a modal loop).
 
     The name button shows the state's presetName after every preset action. The functions that
     run after a modal loop take it as a pointer, null when the panel was closed meanwhile.
@@ -56,12 +59,33 @@ void showPresetMenu (tavrine::PluginState&, juce::Button& nameButton);
 /** Where the save dialog starts: the current preset's name with the preset extension, in the presets folder. */
 juce::File getSaveStartFile (const tavrine::PluginState&);
 
+/** The file a save to the chosen one writes: its extension forced to the preset extension. An
+    empty choice names no file. */
+juce::File getSaveTarget (const tavrine::PluginState&, const juce::File& chosen);
+
 /** Writes the state (still under its previous names) to the chosen file with the preset extension
-    forced, then makes that file the current preset. Returns false, changing nothing, when it
-    cannot be written. */
+    forced, replacing what is there without asking, then makes that file the current preset.
+    Returns false, changing nothing, when it cannot be written; a failed or shortened write keeps
+    the previous file. */
 bool savePresetAs (tavrine::PluginState&, juce::Button* nameButton, const juce::File& chosen);
 
-/** Runs the operating system's save dialog, modally, and saves to the chosen file; a cancelled
-    dialog writes nothing. */
+/** What a save asks the user. Each question may run a modal loop, during which the host may
+    close the editor or delete the plug-in. */
+struct SaveQuestions
+{
+    /** The file to save to, offered the start file; an empty file when the user cancels. */
+    std::function<juce::File (const juce::File& startFile)> chooseFile;
+
+    /** Whether the existing file may be replaced. */
+    std::function<bool (const juce::File& existingFile)> mayReplace;
+};
+
+/** Asks for a file; when the file the save writes (its extension forced) exists, asks whether to
+    replace it. A cancel or a no writes nothing and shows the preset name. After each question,
+    nothing is touched when the plug-in was deleted meanwhile, and the name button only while it
+    still exists. */
+void savePreset (tavrine::PluginState&, juce::Button& nameButton, const SaveQuestions&);
+
+/** The same with the operating system's save dialog and a message box. */
 void savePreset (tavrine::PluginState&, juce::Button& nameButton);
 } // namespace presetBrowsing

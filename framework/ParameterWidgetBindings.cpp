@@ -235,9 +235,16 @@ void PellAudioParameter::mouseEnter (const juce::MouseEvent& e)
 
     popupDisplay = std::make_unique<PopupDisplayComponent> (*slider);
 
-    // In the plug-in window the top level's first child is the editor, which shows the bubble above the panel.
-    if (auto* topLevel = slider->getTopLevelComponent(); topLevel->getNumChildComponents() > 0)
-        topLevel->getChildComponent (0)->addChildComponent (popupDisplay.get());
+    // The editor that holds the knob shows the bubble above its scaled content. The top level's
+    // first child is only a guess: in a stand-alone window it is a title-bar button, which would
+    // clip the bubble away. It is used only for a knob that no editor holds.
+    juce::Component* shownBy = slider->findParentComponentOfClass<juce::AudioProcessorEditor>();
+
+    if (auto* topLevel = slider->getTopLevelComponent(); shownBy == nullptr && topLevel->getNumChildComponents() > 0)
+        shownBy = topLevel->getChildComponent (0);
+
+    if (shownBy != nullptr)
+        shownBy->addChildComponent (popupDisplay.get());
 
     popupDisplay->text = getDisplayText();
     popupDisplay->setPosition (slider, bubbleDistance, bubbleArrowLength);

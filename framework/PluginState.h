@@ -100,6 +100,10 @@ public:
     /** Loads one preset file into the state; false when it is missing or does not parse. */
     bool loadPreset (const juce::File& file);
 
+    /** The file's position in the combined index (embedded presets first): the listed file with
+        that full path, else the first with that file name; -1 when it is not listed. */
+    int getPresetPosition (const juce::File& file) const;
+
     /** Writes the element to "Settings.txt" in the product folder. */
     void saveSettingsFile (const juce::XmlElement& xml);
 
@@ -154,16 +158,25 @@ public:
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginState)
+
+    // Last, so it is cleared first: code that runs a modal loop can tell whether the plug-in
+    // was deleted meanwhile.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginState)
 };
 
 //==============================================================================
+/** Writes the element in the default XML text format to the target, through a temporary file that
+    replaces it only once the whole text is on disk: a failed or shortened write, or a folder of
+    that name, leaves what was there. Returns whether the target now holds the element. */
+bool writeXmlFile (const juce::XmlElement& xml, const juce::File& target);
+
 /** Lists the files matching `pattern` of the folder's direct subfolders (unless `flat`), then
-    the folder's own. A missing folder leaves `out` as it was. */
+    the folder's own, folders and files each sorted by name. A missing folder leaves `out` as it was. */
 void listFilesAsFileArray (const juce::File& folder, juce::Array<juce::File>& out, const juce::String& pattern, bool flat);
 
-/** The names of the folder's direct subfolders. A missing folder leaves `out` as it was. */
+/** The names of the folder's direct subfolders, sorted. A missing folder leaves `out` as it was. */
 void listChildDirectories (const juce::File& folder, juce::StringArray& out);
 
-/** The names without extension of the folder's files matching `pattern`. A missing folder leaves `out` as it was. */
+/** The names without extension of the folder's files matching `pattern`, sorted. A missing folder leaves `out` as it was. */
 void listFileNamesInDirectory (const juce::File& folder, juce::StringArray& out, const juce::String& pattern);
 } // namespace tavrine

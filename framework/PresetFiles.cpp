@@ -15,10 +15,34 @@ bool isListableFolder (const juce::File& folder)
     return folder.getFullPathName().isNotEmpty() && folder.isDirectory();
 }
 
+/** A before b as a person reads names: case ignored, numbers by value ("Hall 2" before "Hall 10").
+    Names equal that way are ordered by their exact spelling, so the order never depends on the listing. */
+bool comesBeforeByName (const juce::File& a, const juce::File& b)
+{
+    auto result = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension());
+
+    if (result == 0)
+        result = a.getFileName().compareNatural (b.getFileName());
+
+    if (result == 0)
+        result = a.getFileName().compare (b.getFileName());
+
+    return result < 0;
+}
+
+/** The folder's direct children, sorted by name: the file system lists them in an order of its own
+    (on Linux a hash order that changes as files come and go), and the menu, the preset list and
+    next/previous must agree on one that a person can follow. */
+juce::Array<juce::File> findChildrenByName (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
+{
+    auto children = folder.findChildFiles (whatToLookFor, false, pattern);
+    std::sort (children.begin(), children.end(), comesBeforeByName);
+    return children;
+}
+
 void appendMatchingFiles (const juce::File& folder, juce::Array<juce::File>& out, const juce::String& pattern)
 {
-    // Not sorted: the presets appear in the file system's order.
-    out.addArray (folder.findChildFiles (juce::File::findFiles, false, pattern));
+    out.addArray (findChildrenByName (folder, juce::File::findFiles, pattern));
 }
 
 
@@ -96,7 +120,7 @@ void listChildDirectories (const juce::File& folder, juce::StringArray& out)
 
     out.clearQuick();
 
-    for (auto& child : folder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (auto& child : presetFiles::findChildrenByName (folder, juce::File::findDirectories, "*"))
         out.add (child.getFileName());
 }
 
@@ -107,7 +131,7 @@ void listFileNamesInDirectory (const juce::File& folder, juce::StringArray& out,
 
     out.clearQuick();
 
-    for (auto& child : folder.findChildFiles (juce::File::findFiles, false, pattern))
+    for (auto& child : presetFiles::findChildrenByName (folder, juce::File::findFiles, pattern))
         out.add (child.getFileNameWithoutExtension());
 }
 
@@ -131,14 +155,8 @@ bool PluginState::loadPreset (const juce::File& file)
         return false;
     }
 
-    for (int j = 0; j < presetFiles.size(); ++j)
-    {
-        if (presetFiles.getReference (j).getFileName() == file.getFileName())
-        {
-            currentPresetIndex = embeddedPresets.size() + j;
-            break;
-        }
-    }
+    if (const auto position = getPresetPosition (file); position >= 0)
+        currentPresetIndex = position;
 
     currentPresetFile = file;
     updateStateFromXML (xml.get());
@@ -149,14 +167,33 @@ bool PluginState::loadPreset (const juce::File& file)
     return true;
 }
 
+int PluginState::getPresetPosition (const juce::File& file) const
+{
+    // Two banks may hold the same file name: the full path tells them apart. The name alone is
+    // the fall-back for a path spelled another way than the listing's.
+    auto position = presetFiles.indexOf (file);
+
+    for (int j = 0; position < 0 && j < presetFiles.size(); ++j)
+        if (presetFiles.getReference (j).getFileName() == file.getFileName())
+            position = j;
+
+    return position < 0 ? -1 : embeddedPresets.size() + position;
+}
+
 void PluginState::saveSettingsFile (const juce::XmlElement& xml)
 {
+    writeXmlFile (xml, productFolder.getChildFile ("Settings.txt"));
+}
+
+//==============================================================================
+bool writeXmlFile (const juce::XmlElement& xml, const juce::File& target)
+{
     // Written over the old file only once the new one is complete: the old one is never deleted first.
-    presetFiles::replaceFileContent (productFolder.getChildFile ("Settings.txt"),
-                                     [&xml] (juce::OutputStream& out)
-                                     {
-                                         xml.writeTo (out, juce::XmlElement::TextFormat());
-                                         return true;
-                                     });
+    return presetFiles::replaceFileContent (target,
+                                            [&xml] (juce::OutputStream& out)
+                                            {
+                                                xml.writeTo (out, juce::XmlElement::TextFormat());
+                                                return true;
+                                            });
 }
 } // namespace tavrine

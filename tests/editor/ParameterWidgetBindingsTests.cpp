@@ -289,7 +289,7 @@ TEST_F (BindingTest, HoverBubbleShowsNameAndValueAboveThePanel)
 
     ASSERT_NE (size->popupDisplay, nullptr);
     auto& bubble = *size->popupDisplay;
-    EXPECT_EQ (bubble.getParentComponent(), &editor) << "the top level's first child shows it";
+    EXPECT_EQ (bubble.getParentComponent(), &editor) << "without a plug-in editor, the top level's first child shows it";
     EXPECT_TRUE (bubble.isVisible());
     EXPECT_TRUE (bubble.isAlwaysOnTop());
     EXPECT_EQ (bubble.text, "Size: 2.00");

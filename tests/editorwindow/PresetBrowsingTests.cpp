@@ -4,7 +4,10 @@
 #include "EditorWindowTestSupport.h"
 #include "editor/PresetBrowsing.h"
 
+#include <csignal>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -34,6 +37,39 @@ float mixOf (Processor& processor)
 {
     return parameter (processor, MIX).getValue();
 }
+
+juce::String bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data.toString();
+}
+
+/** While it lives, files stop growing after a few bytes without an error, as on a disk that fills up. */
+class ShortWrites
+{
+public:
+    ShortWrites()
+    {
+        getrlimit (RLIMIT_FSIZE, &previousLimit);
+        auto limit = previousLimit;
+        limit.rlim_cur = 64;
+        setrlimit (RLIMIT_FSIZE, &limit);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    }
+
+    ~ShortWrites()
+    {
+        setrlimit (RLIMIT_FSIZE, &previousLimit);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previousLimit {};
+    void (*previousHandler) (int) = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ShortWrites)
+};
 
 /** One menu item as the user sees it: the bank it is in ("" at the top) and its entries. */
 struct MenuItem
@@ -208,7 +244,7 @@ TEST_F (PresetBrowsing, TheMenuGroupsPresetsByBankWithIdsInPresetListOrder)
     state().updatePresetList();
     state().presetName = "Big";
 
-    // What the menu must show, from the folder listing in the file system's own order.
+    // What the menu must show, from the folder listing.
     juce::StringArray banks;
     tavrine::listChildDirectories (folder, banks);
     ASSERT_EQ (banks.size(), 3);
@@ -334,6 +370,65 @@ TEST_F (PresetBrowsing, AMenuChoiceLoadsItsPresetAndRefreshesTheNameButton)
     }
 }
 
+TEST_F (PresetBrowsing, TheMenuAndNextAndPreviousFollowOneOrderByNameAcrossBanks)
+{
+    // Created in no particular order; two banks hold a preset of the same name.
+    for (auto path : { "Plates/Small Plate.orv", "Halls/Small Hall.orv", "Loose.orv", "Plates/Big Hall.orv",
+                       "Halls/big hall 10.orv", "Halls/Big Hall.orv", "Halls/Big Hall 2.orv" })
+        writePreset (*processor, presetsFolder().getChildFile (path), 0.0f);
+
+    state().updatePresetList();
+    rewriteListedPresets();
+
+    // Case ignored, numbers by value; the ids are the positions in the preset list plus one.
+    const std::vector<std::pair<juce::String, int>> expected {
+        { "Halls", 0 }, { "Halls/Big Hall", 1 }, { "Halls/Big Hall 2", 2 }, { "Halls/big hall 10", 3 }, { "Halls/Small Hall", 4 },
+        { "Plates", 0 }, { "Plates/Big Hall", 5 }, { "Plates/Small Plate", 6 }, { "Loose", 7 },
+    };
+
+    std::vector<std::pair<juce::String, int>> shown;
+
+    for (auto& item : itemsOf (presetBrowsing::createPresetMenu (state()).menu))
+        shown.emplace_back ((item.bank.isEmpty() ? "" : item.bank + "/") + item.text, item.id);
+
+    EXPECT_EQ (shown, expected);
+
+    juce::StringArray listed;
+
+    for (auto& file : state().presetFiles)
+        listed.add (file.getParentDirectory().getFileName() + "/" + file.getFileNameWithoutExtension());
+
+    EXPECT_EQ (listed, juce::StringArray ({ "Halls/Big Hall", "Halls/Big Hall 2", "Halls/big hall 10", "Halls/Small Hall",
+                                            "Plates/Big Hall", "Plates/Small Plate", "Presets/Loose" }));
+
+    struct Case
+    {
+        int pickedId;
+        Step step;
+        int loadedPosition;
+    };
+
+    const Case cases[] = {
+        { 5, Step::next, 5 },     // Plates/Big Hall, then Plates/Small Plate
+        { 5, Step::previous, 3 }, // Plates/Big Hall, then Halls/Small Hall
+        { 1, Step::next, 1 },     // Halls/Big Hall, then Halls/Big Hall 2
+        { 3, Step::next, 3 },     // Halls/big hall 10, then Halls/Small Hall
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pickedId);
+        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, c.pickedId);
+        EXPECT_EQ (state().currentPresetIndex, c.pickedId - 1);
+        EXPECT_NEAR (mixOf (*processor), mixForPosition (c.pickedId - 1), 1.0e-6);
+
+        presetBrowsing::stepPreset (state(), nameButton, c.step);
+        EXPECT_EQ (state().currentPresetIndex, c.loadedPosition);
+        EXPECT_EQ (state().currentPresetFile.getFullPathName(), state().presetFiles[c.loadedPosition].getFullPathName());
+        EXPECT_NEAR (mixOf (*processor), mixForPosition (c.loadedPosition), 1.0e-6);
+    }
+}
+
 //==============================================================================
 TEST_F (PresetBrowsing, SavingWritesTheStateUnderTheChosenNameWithThePresetExtension)
 {
@@ -389,16 +484,34 @@ TEST_F (PresetBrowsing, SavingOutsideThePresetFoldersLeavesNoPositionAndNextStar
 TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenChangesNothing)
 {
     writeThreeRootPresets();
-    state().presetName = "Hall";
-    state().currentPresetIndex = 1;
-    nameButton.setButtonText ("Stale");
+    const auto existing = state().presetFiles[2];
+    const auto existingBytes = bytesOf (existing);
 
-    const juce::File targets[] = { presetsFolder().getChildFile ("Missing/Big.orv"), juce::File() };
-
-    for (const auto& target : targets)
+    struct Case
     {
-        SCOPED_TRACE (target.getFullPathName());
-        EXPECT_FALSE (presetBrowsing::savePresetAs (state(), &nameButton, target));
+        const char* what;
+        juce::File target;
+        bool shortWrite;
+    };
+
+    const Case cases[] = {
+        { "a folder that is not there", presetsFolder().getChildFile ("Missing/Big.orv"), false },
+        { "no file", juce::File(), false },
+        { "a write that stops short over an existing preset", existing, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        state().presetName = "Hall";
+        state().currentPresetIndex = 1;
+        nameButton.setButtonText ("Stale");
+
+        {
+            std::unique_ptr<ShortWrites> shortWrites (c.shortWrite ? new ShortWrites() : nullptr);
+            EXPECT_FALSE (presetBrowsing::savePresetAs (state(), &nameButton, c.target));
+        }
+
         EXPECT_EQ (state().presetName, "Hall");
         EXPECT_EQ (state().currentPresetIndex, 1);
         EXPECT_EQ (state().presetFiles.size(), 3);
@@ -406,6 +519,166 @@ TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenChangesNothing)
     }
 
     EXPECT_FALSE (presetsFolder().getChildFile ("Missing").exists());
+    EXPECT_EQ (bytesOf (existing), existingBytes);
+    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 3)
+        << "no temporary file is left behind";
+}
+
+TEST_F (PresetBrowsing, SavingAsksBeforeReplacingTheFileThatWouldBeWritten)
+{
+    writeThreeRootPresets();
+    const auto myVerb = writePreset (*processor, presetsFolder().getChildFile ("My Verb.orv"), 0.4f);
+    const auto rootPreset = writePreset (*processor, presetsFolder().getChildFile ("Root Preset.orv"), 0.5f);
+    state().updatePresetList();
+
+    struct Case
+    {
+        const char* what;
+        const char* typed;   // in the presets folder; nullptr: the dialog is cancelled
+        const char* asked;   // the file the question is about; nullptr: no question
+        bool answer;
+        const char* written; // nullptr: nothing written
+    };
+
+    const Case cases[] = {
+        { "the name of an existing preset, typed without the extension, answered no", "My Verb", "My Verb.orv", false, nullptr },
+        { "another extension that becomes an existing preset's, answered no", "Root Preset.txt", "Root Preset.orv", false, nullptr },
+        { "the full name of an existing preset, answered no", "My Verb.orv", "My Verb.orv", false, nullptr },
+        { "an existing preset, answered yes", "My Verb", "My Verb.orv", true, "My Verb.orv" },
+        { "a new name", "Fresh", nullptr, false, "Fresh.orv" },
+        { "cancelled", nullptr, nullptr, false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = bytesOf (myVerb) + bytesOf (rootPreset);
+        state().presetName = "Hall";
+        state().currentPresetIndex = 1;
+        nameButton.setButtonText ("Stale");
+        parameter (*processor, MIX).setValue (0.75f);
+
+        juce::StringArray asked;
+        presetBrowsing::SaveQuestions questions;
+        questions.chooseFile = [&] (const juce::File& start)
+        {
+            EXPECT_EQ (start, presetsFolder().getChildFile ("Hall.orv"));
+            return c.typed == nullptr ? juce::File() : presetsFolder().getChildFile (c.typed);
+        };
+        questions.mayReplace = [&] (const juce::File& existing)
+        {
+            asked.add (existing.getFileName());
+            return c.answer;
+        };
+
+        presetBrowsing::savePreset (state(), nameButton, questions);
+
+        EXPECT_EQ (asked, c.asked == nullptr ? juce::StringArray() : juce::StringArray (c.asked));
+        EXPECT_FALSE (presetsFolder().getChildFile ("Root Preset.txt").exists());
+
+        if (c.written == nullptr)
+        {
+            EXPECT_EQ (bytesOf (myVerb) + bytesOf (rootPreset), before);
+            EXPECT_EQ (state().presetName, "Hall");
+            EXPECT_EQ (state().currentPresetIndex, 1);
+        }
+        else
+        {
+            const auto written = presetsFolder().getChildFile (c.written);
+            EXPECT_EQ (state().currentPresetFile, written);
+            EXPECT_EQ (state().presetName, written.getFileNameWithoutExtension());
+            parameter (*processor, MIX).setValue (0.0f);
+            EXPECT_TRUE (state().loadPreset (written));
+            EXPECT_NEAR (mixOf (*processor), 0.75f, 1.0e-6);
+            written.deleteFile();
+        }
+
+        EXPECT_EQ (nameButton.getButtonText(), state().presetName);
+
+        if (c.written != nullptr && c.asked != nullptr)
+            writePreset (*processor, myVerb, 0.4f);
+    }
+}
+
+TEST_F (PresetBrowsing, ClosingTheEditorOrThePlugInWhileASaveQuestionIsOpenIsSafe)
+{
+    const auto existing = presetsFolder().getChildFile ("Mine.orv");
+
+    struct Case
+    {
+        const char* what;
+        const char* typed;
+        bool closeInReplaceQuestion; // else in the file dialog
+        bool deletePlugIn;           // else only the editor closes
+        bool expectWritten;
+    };
+
+    const Case cases[] = {
+        { "editor closed in the file dialog", "New", false, false, true },
+        { "plug-in deleted in the file dialog", "New", false, true, false },
+        { "editor closed in the replace question", "Mine", true, false, true },
+        { "plug-in deleted in the replace question", "Mine", true, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (processor == nullptr)
+            processor = std::make_unique<Processor>();
+
+        writePreset (*processor, existing, 0.4f);
+        const auto existingBytes = bytesOf (existing);
+        auto editor = std::make_unique<OpenEditor> (*processor);
+        auto& state = processor->pluginState;
+        auto& button = *(*editor)->mainUI->presetNameButton;
+
+        const auto close = [&]
+        {
+            editor->close();
+
+            if (c.deletePlugIn)
+                processor.reset();
+        };
+
+        presetBrowsing::SaveQuestions questions;
+        questions.chooseFile = [&] (const juce::File&)
+        {
+            if (! c.closeInReplaceQuestion)
+                close();
+
+            return presetsFolder().getChildFile (c.typed);
+        };
+        questions.mayReplace = [&] (const juce::File&)
+        {
+            close();
+            return true;
+        };
+
+        presetBrowsing::savePreset (state, button, questions);
+
+        const auto target = presetsFolder().getChildFile (juce::String (c.typed) + ".orv");
+
+        if (c.expectWritten)
+        {
+            // The plug-in is still there: the save goes ahead, without a name button to show it on.
+            ASSERT_NE (processor.get(), nullptr);
+            EXPECT_EQ (processor->pluginState.currentPresetFile, target);
+            EXPECT_EQ (processor->pluginState.presetName, c.typed);
+            EXPECT_TRUE (target.existsAsFile());
+            EXPECT_NE (bytesOf (target), existingBytes);
+        }
+        else
+        {
+            ASSERT_EQ (processor.get(), nullptr);
+            EXPECT_TRUE (target == existing ? bytesOf (target) == existingBytes : ! target.exists());
+        }
+
+        editor.reset();
+
+        if (target != existing)
+            target.deleteFile();
+    }
 }
 
 //==============================================================================

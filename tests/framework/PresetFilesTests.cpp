@@ -50,39 +50,38 @@ std::string presetText (const char* sizeValue = "0.875", const char* rootTag = "
 } // namespace
 
 //==============================================================================
-TEST (PresetFiles, TheListHoldsTheBanksPresetsFirstThenTheLooseOnesOneLevelDeep)
+TEST (PresetFiles, TheListHoldsTheBanksPresetsFirstThenTheLooseOnesOneLevelDeepSortedByName)
 {
     StateTestProcessor processor ("Preset list");
     auto& state = processor.pluginState;
     const auto presets = state.presetsFolder;
 
-    writeFile (presets.getChildFile ("A.orv"), presetText());
+    // Created in no particular order: the file system's own listing order must not show through.
+    for (auto path : { "Halls/Hall 10.orv", "rooms/Booth.orv", "Z.orv", "Halls/booth.orv", "Plates 10/Big Hall.orv",
+                       "Halls/hall 2.orv", "a.orv", "Halls/Cellar.orv", "Plates 2/Big Hall.orv", "Halls/Hall 1.orv",
+                       "Halls/Ambience.orv", "Halls/Deeper/Hidden.orv" })
+        writeFile (presets.getChildFile (path), presetText());
+
     writeFile (presets.getChildFile ("notes.txt"), "not a preset");
-    writeFile (presets.getChildFile ("Halls/Warm.orv"), presetText());
-    writeFile (presets.getChildFile ("Halls/Big.orv"), presetText());
-    writeFile (presets.getChildFile ("Halls/Deeper/Hidden.orv"), presetText());
+    presets.getChildFile ("Empty").createDirectory();
 
     state.updatePresetList();
 
-    // The bank's presets come in the file system's order, which the listing keeps.
-    juce::StringArray expected;
-
-    for (auto& f : presets.getChildFile ("Halls").findChildFiles (juce::File::findFiles, false, "*.orv"))
-        expected.add ("Halls/" + f.getFileName());
-
-    expected.add ("Presets/A.orv");
-    EXPECT_EQ (fileNames (state.presetFiles), expected);
+    // Case ignored, numbers by value; banks in that order too, then the loose presets.
+    EXPECT_EQ (fileNames (state.presetFiles),
+               juce::StringArray ({ "Halls/Ambience.orv", "Halls/booth.orv", "Halls/Cellar.orv", "Halls/Hall 1.orv",
+                                    "Halls/hall 2.orv", "Halls/Hall 10.orv", "Plates 2/Big Hall.orv",
+                                    "Plates 10/Big Hall.orv", "rooms/Booth.orv", "Presets/a.orv", "Presets/Z.orv" }));
 
     juce::StringArray banks { "stale" }, names { "stale" };
     listChildDirectories (presets, banks);
     listFileNamesInDirectory (presets.getChildFile ("Halls"), names, "*.orv");
-    EXPECT_EQ (banks, juce::StringArray ("Halls"));
-    names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ("Big", "Warm"));
+    EXPECT_EQ (banks, juce::StringArray ({ "Empty", "Halls", "Plates 2", "Plates 10", "rooms" }));
+    EXPECT_EQ (names, juce::StringArray ({ "Ambience", "booth", "Cellar", "Hall 1", "hall 2", "Hall 10" }));
 
     juce::Array<juce::File> flat;
     listFilesAsFileArray (presets, flat, "*.orv", true);
-    EXPECT_EQ (fileNames (flat), juce::StringArray ("Presets/A.orv"));
+    EXPECT_EQ (fileNames (flat), juce::StringArray ({ "Presets/a.orv", "Presets/Z.orv" }));
 }
 
 TEST (PresetFiles, AFolderThatIsNotThereLeavesEveryListAsItWas)
@@ -130,12 +129,17 @@ TEST (PresetFiles, LoadingAPresetSetsItsNameBankFileAndPositionInTheList)
         EXPECT_EQ (processor.parameter ("size").getValue(), file == first ? 0.875f : 0.625f);
     }
 
-    // Two banks holding one file name: the position is that of the one listed first.
+    // Two banks holding one file name: each file has its own position.
     const auto rooms = writeFile (presets.getChildFile ("Rooms/Warm.orv"), presetText ("0.125"));
     state.updatePresetList();
-    ASSERT_TRUE (state.loadPreset (rooms));
-    EXPECT_EQ (state.bankName, "Rooms");
-    EXPECT_EQ (state.currentPresetIndex, juce::jmin (state.presetFiles.indexOf (first), state.presetFiles.indexOf (rooms)));
+
+    for (const auto& file : { rooms, first })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        ASSERT_TRUE (state.loadPreset (file));
+        EXPECT_EQ (state.bankName, file.getParentDirectory().getFileName());
+        EXPECT_EQ (state.currentPresetIndex, state.presetFiles.indexOf (file));
+    }
 
     // A file saved elsewhere keeps the position but still names the preset.
     const auto elsewhere = writeFile (state.productFolder.getChildFile ("Exports/Solo.orv"), presetText ("0.25"));
