@@ -53,6 +53,32 @@ private:
     const TickCounter& counter;
 };
 
+// Keeps one meter timer callback running on the message thread until the plug-in is deleted,
+// or for a while: a teardown that waits for the callback cannot end before it returns.
+class SlowMeterListener final : public tavrine::LevelMeter::Listener
+{
+public:
+    explicit SlowMeterListener (const std::atomic<bool>& d) : deleted (d) {}
+
+    void updateLevelMetersUI (float, float) override
+    {
+        if (entered.exchange (true))
+            return;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 300;
+
+        while (! deleted.load() && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+    }
+
+    void updateLevelMetersUIRMS (float, float) override {}
+
+    std::atomic<bool> entered { false };
+
+private:
+    const std::atomic<bool>& deleted;
+};
+
 // What a host has pending when it closes an instance: a refresh on every parameter and a level
 // frame for the meter.
 void leaveWorkForTheTimers (Processor& processor)
@@ -103,9 +129,18 @@ TEST (Teardown, APluginDeletedWhileTheMessageLoopRunsTimersCallsIntoNothingDead)
 
         if (c.onAHostThread)
         {
+            // The host deletes the plug-in while the meter's timer callback is running.
+            SlowMeterListener meterListener (deleted);
+            processor->levelMeter->addListener (&meterListener);
+
             std::thread host ([&]
             {
                 leaveWorkForTheTimers (*processor);
+                const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+                while (! meterListener.entered.load() && juce::Time::getMillisecondCounter() < deadline)
+                    std::this_thread::yield();
+
                 processor.reset();
                 deleted = true;
             });
