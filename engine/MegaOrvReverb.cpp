@@ -186,7 +186,7 @@ void MegaOrvReverb::applySettings (juce::uint32 settings, Side side)
     }
 
     if ((settings & highCutSetting) != 0)
-        applyHighCut (publishedHighCut.load(), side);
+        applyHighCut (side);
 
     if ((settings & decaySetting) != 0)
     {
@@ -198,7 +198,7 @@ void MegaOrvReverb::applySettings (juce::uint32 settings, Side side)
     }
 
     if ((settings & dampingSetting) != 0)
-        applyDamping (publishedDamping.load(), side);
+        applyDamping (side);
 
     if ((settings & (mixSetting | widthSetting)) != 0)
     {
@@ -246,34 +246,41 @@ float MegaOrvReverb::toCoefficient (float hertz, double rate) noexcept
 }
 
 template <typename ApplyCoefficient>
-void MegaOrvReverb::applyFrequency (float hertz, Side side, ApplyCoefficient&& apply) noexcept
+void MegaOrvReverb::applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept
 {
-    if (std::isnan (hertz))
-        return;
-
     if (side == Side::processing)
     {
-        apply (toCoefficient (hertz, sampleRate));
+        if (const auto hertz = published.load(); ! std::isnan (hertz))
+            apply (toCoefficient (hertz, sampleRate));
+
         return;
     }
 
-    // A rate change on the preparing thread meanwhile may have written its coefficients before
-    // these: converting again until the rate holds still leaves those of the last rate.
-    for (auto rate = requestedSampleRate.load();;)
-    {
-        apply (toCoefficient (hertz, rate));
-        const auto rateNow = requestedSampleRate.load();
+    // The preparing thread (a new rate) or another setter (a new frequency) may write its
+    // coefficients meanwhile, before these: converting again while either has moved leaves
+    // those of the last rate and frequency. The passes are few, so that a setter never loops
+    // on another thread's account; only two threads setting one frequency at once can then
+    // leave the requested values a change behind, never what processing uses.
+    constexpr int maxPasses = 4;
 
-        if (rateNow == rate)
+    for (int pass = 0; pass < maxPasses; ++pass)
+    {
+        const auto rate = requestedSampleRate.load();
+        const auto hertz = published.load();
+
+        if (std::isnan (hertz))
             return;
 
-        rate = rateNow;
+        apply (toCoefficient (hertz, rate));
+
+        if (requestedSampleRate.load() == rate && published.load() == hertz)
+            return;
     }
 }
 
-void MegaOrvReverb::applyHighCut (float hertz, Side side) noexcept
+void MegaOrvReverb::applyHighCut (Side side) noexcept
 {
-    applyFrequency (hertz, side, [this, side] (float coefficient)
+    applyFrequency (publishedHighCut, side, [this, side] (float coefficient)
     {
         plate1.applyHighCut (coefficient, side);
         plate3.applyHighCut (std::min (coefficient, 0.95f), side);
@@ -282,9 +289,9 @@ void MegaOrvReverb::applyHighCut (float hertz, Side side) noexcept
     });
 }
 
-void MegaOrvReverb::applyDamping (float hertz, Side side) noexcept
+void MegaOrvReverb::applyDamping (Side side) noexcept
 {
-    applyFrequency (hertz, side, [this, side] (float coefficient)
+    applyFrequency (publishedDamping, side, [this, side] (float coefficient)
     {
         setTarget (dampingSmoother, coefficient, side);
         plate1.applyDamping (coefficient, side);

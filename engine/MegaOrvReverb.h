@@ -93,12 +93,12 @@ private:
     /** 1 - hertz / (rate / 2), with the frequency kept within 0..rate / 2. */
     static float toCoefficient (float hertz, double rate) noexcept;
 
-    /** Converts a frequency with the side's rate and hands the coefficient to `apply`. */
+    /** Converts a published frequency with the side's rate and hands the coefficient to `apply`. */
     template <typename ApplyCoefficient>
-    void applyFrequency (float hertz, Side side, ApplyCoefficient&& apply) noexcept;
+    void applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept;
 
-    void applyHighCut (float hertz, Side side) noexcept;
-    void applyDamping (float hertz, Side side) noexcept;
+    void applyHighCut (Side side) noexcept;
+    void applyDamping (Side side) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MegaOrvReverb)
 };
