@@ -15,7 +15,7 @@
     The setters take the processor's values in their own units (ms, Hz, loop gain, 0..1) and fan
     them out to the plates in the order plate1, plate3, plate4, plate2. They may run on any
     number of threads at once while the audio thread processes: they take no lock, never
-    allocate and never loop; the fan-out to the plates is derived whole, on the audio thread,
+    allocate and never wait; the fan-out to the plates is derived whole, on the audio thread,
     at the start of the next block, from the latest values; NaN changes nothing. The plates'
     requested values (coefficients, targets, depths) show each setting at once. setSampleRate
     and reset run only while the audio thread is not processing.

@@ -75,9 +75,9 @@ namespace tavrine
     ramps and the dry/wet/width law of the output stage.
 
     The setters may run on any number of threads at once, the audio thread included; they take
-    no lock, never allocate and never loop. Each setter publishes its value and marks its
-    setting, and derives at once the requested values that callers read between blocks
-    (requestedTarget, mix, width, the plates' requested coefficients). The state processing
+    no lock, never allocate and never wait for another thread. Each setter publishes its value
+    and marks its setting, and derives at once the requested values that callers read between
+    blocks (requestedTarget, mix, width, the plates' requested coefficients). The state processing
     uses is derived on the audio thread only, once at the start of each block, from the latest
     published values of every marked setting: a value set on any thread before a block starts
     is heard in that whole block, with every part of its fan-out. setSampleRate and reset run
