@@ -14,6 +14,9 @@ MegaOrvReverb::MegaOrvReverb()
 //==============================================================================
 void MegaOrvReverb::process (float* left, float* right, int numSamples)
 {
+    if (numSamples < 1)
+        return;
+
     applyPublishedSettings();
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
