@@ -62,7 +62,13 @@ void LevelMeter::timerCallback()
         for (int channel = 0; channel < numChannels; ++channel)
         {
             auto& follower = followers[channel];
-            follower.process (readFrame.getMagnitude (channel, 0, frameLength));
+            const auto peak = readFrame.getMagnitude (channel, 0, frameLength);
+
+            // The dry path keeps a non-finite input sample; in the follower it would stay NaN
+            // for good, so such a frame leaves the level where it was.
+            if (std::isfinite (peak))
+                follower.process (peak);
+
             levels[channel] = (float) follower.output();
         }
 

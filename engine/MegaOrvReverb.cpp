@@ -14,13 +14,17 @@ MegaOrvReverb::MegaOrvReverb()
 //==============================================================================
 void MegaOrvReverb::process (float* left, float* right, int numSamples)
 {
+    if (numSamples < 1)
+        return;
+
+    applyPublishedSettings();
+
     for (int start = 0; start < numSamples; start += maxBlockSize)
         processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start));
 }
 
 void MegaOrvReverb::processSlice (float* left, float* right, int numSamples)
 {
-    applyPendingOutputGains();
     const auto level = earlyLevel.load (std::memory_order_relaxed);
 
     // A non-finite sample would break the ladders and stay in the tanks for ever: the wet
@@ -66,6 +70,10 @@ void MegaOrvReverb::processSlice (float* left, float* right, int numSamples)
 void MegaOrvReverb::setSampleRate (double newSampleRate)
 {
     AudioComponent::setSampleRate (newSampleRate);
+    requestedSampleRate.store (newSampleRate);
+
+    // Settings made before the rate change come first, so the ramps end at them.
+    applyPublishedSettings();
     setRampLengths();
 
     plate1.setSampleRate (newSampleRate);
@@ -75,7 +83,8 @@ void MegaOrvReverb::setSampleRate (double newSampleRate)
 
     // The same frequencies mean the same filters at every rate, whatever the order of
     // setting and preparing.
-    publish (highCutSetting | dampingSetting);
+    applySettings (highCutSetting | dampingSetting, Side::processing);
+    applySettings (highCutSetting | dampingSetting, Side::requested);
 
     const juce::dsp::ProcessSpec ladderSetup { newSampleRate, (juce::uint32) maxBlockSize, 2 };
 
@@ -149,6 +158,9 @@ void MegaOrvReverb::setModulationDepth (double milliseconds)
 
 void MegaOrvReverb::setEarlySize (float loopGain)
 {
+    if (std::isnan (loopGain))
+        return;
+
     publishedEarlySize.store (loopGain);
     publish (earlySizeSetting);
 }
@@ -163,94 +175,131 @@ void MegaOrvReverb::setEarlyLevel (float gain)
     earlyLevel.store (gain, std::memory_order_relaxed);
 }
 
-void MegaOrvReverb::applySettings (juce::uint32 settings)
+void MegaOrvReverb::applySettings (juce::uint32 settings, Side side)
 {
-    ReverbBase::applySettings (settings);
-
+    // Each published value is read once, so that the reverb and every plate get the same one.
     if ((settings & preDelaySetting) != 0)
     {
         const auto milliseconds = publishedPreDelay.load();
-        preDelaySmoother.setTarget (milliseconds);
-        plate1.setPreDelay (std::max (0.0f, milliseconds - 2.0f));
-        plate3.setPreDelay (std::min (milliseconds + 1.0f, 300.0f));
-        plate4.setPreDelay (std::min (milliseconds, 300.0f));
-        plate2.setPreDelay (milliseconds);
+        setTarget (preDelaySmoother, milliseconds, side);
+        plate1.applyPreDelay (std::max (0.0f, milliseconds - 2.0f), side);
+        plate3.applyPreDelay (std::min (milliseconds + 1.0f, 300.0f), side);
+        plate4.applyPreDelay (std::min (milliseconds, 300.0f), side);
+        plate2.applyPreDelay (milliseconds, side);
     }
 
     if ((settings & highCutSetting) != 0)
-        if (const auto hertz = publishedHighCut.load(); ! std::isnan (hertz))
-            applyHighCut (hertz);
+        applyHighCut (side);
 
     if ((settings & decaySetting) != 0)
     {
         const auto loopGain = publishedDecay.load();
-        plate3.setDecayTime (loopGain);
-        plate4.setDecayTime (std::min (1.2f * loopGain, 0.95f));
-        plate2.setDecayTime (loopGain);
+        applyDecay (loopGain, side);
+        plate3.applyDecay (loopGain, side);
+        plate4.applyDecay (std::min (1.2f * loopGain, 0.95f), side);
+        plate2.applyDecay (loopGain, side);
     }
 
     if ((settings & dampingSetting) != 0)
-        if (const auto hertz = publishedDamping.load(); ! std::isnan (hertz))
-            applyDamping (hertz);
+        applyDamping (side);
 
-    if ((settings & mixSetting) != 0)
+    if ((settings & (mixSetting | widthSetting)) != 0)
     {
-        plate1.setMix (1.0f);
-        plate3.setMix (1.0f);
-        plate4.setMix (1.0f);
-        plate2.setMix (1.0f);
+        // Every plate runs fully wet once the mix has been set; the reverb's own mix law
+        // balances dry and wet.
+        const auto amount = publishedMix.load();
+        const auto newWidth = publishedWidth.load();
+        applyMixAndWidth (amount, newWidth, side);
+
+        const auto plateMix = std::isnan (amount) ? amount : 1.0f;
+        plate1.applyMixAndWidth (plateMix, std::isnan (newWidth) ? newWidth : 0.5f, side);
+        plate3.applyMixAndWidth (plateMix, 0.5f * newWidth, side);
+        plate4.applyMixAndWidth (plateMix, newWidth, side);
+        plate2.applyMixAndWidth (plateMix, newWidth, side);
     }
 
     if ((settings & modulationSetting) != 0)
     {
         const auto milliseconds = modulationDepth.load();
         plate1.lfoRate = 0.1f;
-        plate1.setModulationDepth (0.5);
-        plate3.setModulationDepth (milliseconds);
+        plate1.applyModulationDepth (0.5, side);
+        plate3.applyModulationDepth (milliseconds, side);
         plate4.lfoRate = 0.5f;
-        plate4.setModulationDepth (0.5);
+        plate4.applyModulationDepth (0.5, side);
         plate2.lfoRate = 0.8f;
-        plate2.setModulationDepth (milliseconds + (double) 0.001f);
-    }
-
-    if ((settings & widthSetting) != 0)
-    {
-        const auto newWidth = publishedWidth.load();
-        plate1.setWidth (0.5f);
-        plate3.setWidth (0.5f * newWidth);
-        plate4.setWidth (newWidth);
-        plate2.setWidth (newWidth);
+        plate2.applyModulationDepth (milliseconds + (double) 0.001f, side);
     }
 
     if ((settings & earlySizeSetting) != 0)
     {
-        earlySize = publishedEarlySize.load();
-        plate1.setDecayTime (earlySize);
+        const auto loopGain = publishedEarlySize.load();
+
+        if (side == Side::requested && ! std::isnan (loopGain))
+            earlySize.store (loopGain, std::memory_order_relaxed);
+
+        plate1.applyDecay (loopGain, side);
     }
 }
 
 //==============================================================================
-float MegaOrvReverb::toCoefficient (float hertz) const noexcept
+float MegaOrvReverb::toCoefficient (float hertz, double rate) noexcept
 {
-    const auto bounded = juce::jlimit (0.0, sampleRate * 0.5, (double) hertz);
-    return (float) (bounded / (sampleRate * -0.5) + 1.0);
+    const auto bounded = juce::jlimit (0.0, rate * 0.5, (double) hertz);
+    return (float) (bounded / (rate * -0.5) + 1.0);
 }
 
-void MegaOrvReverb::applyHighCut (float hertz)
+template <typename ApplyCoefficient>
+void MegaOrvReverb::applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept
 {
-    const auto coefficient = toCoefficient (hertz);
-    plate1.setHighCut (coefficient);
-    plate3.setHighCut (std::min (coefficient, 0.95f));
-    plate4.setHighCut (std::min (1.2f * coefficient, 0.95f));
-    plate2.setHighCut (coefficient);
+    if (side == Side::processing)
+    {
+        if (const auto hertz = published.load(); ! std::isnan (hertz))
+            apply (toCoefficient (hertz, sampleRate));
+
+        return;
+    }
+
+    // The preparing thread (a new rate) or another setter (a new frequency) may write its
+    // coefficients meanwhile, before these: converting again while either has moved leaves
+    // those of the last rate and frequency. The passes are few, so that a setter never loops
+    // on another thread's account; only two threads setting one frequency at once can then
+    // leave the requested values a change behind, never what processing uses.
+    constexpr int maxPasses = 4;
+
+    for (int pass = 0; pass < maxPasses; ++pass)
+    {
+        const auto rate = requestedSampleRate.load();
+        const auto hertz = published.load();
+
+        if (std::isnan (hertz))
+            return;
+
+        apply (toCoefficient (hertz, rate));
+
+        if (requestedSampleRate.load() == rate && published.load() == hertz)
+            return;
+    }
 }
 
-void MegaOrvReverb::applyDamping (float hertz)
+void MegaOrvReverb::applyHighCut (Side side) noexcept
 {
-    const auto coefficient = toCoefficient (hertz);
-    dampingSmoother.setTarget (coefficient);
-    plate1.setDamping (coefficient);
-    plate3.setDamping (coefficient + 0.001f);
-    plate4.setDamping (coefficient);
-    plate2.setDamping (coefficient);
+    applyFrequency (publishedHighCut, side, [this, side] (float coefficient)
+    {
+        plate1.applyHighCut (coefficient, side);
+        plate3.applyHighCut (std::min (coefficient, 0.95f), side);
+        plate4.applyHighCut (std::min (1.2f * coefficient, 0.95f), side);
+        plate2.applyHighCut (coefficient, side);
+    });
+}
+
+void MegaOrvReverb::applyDamping (Side side) noexcept
+{
+    applyFrequency (publishedDamping, side, [this, side] (float coefficient)
+    {
+        setTarget (dampingSmoother, coefficient, side);
+        plate1.applyDamping (coefficient, side);
+        plate3.applyDamping (coefficient + 0.001f, side);
+        plate4.applyDamping (coefficient, side);
+        plate2.applyDamping (coefficient, side);
+    });
 }

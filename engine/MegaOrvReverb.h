@@ -15,9 +15,10 @@
     The setters take the processor's values in their own units (ms, Hz, loop gain, 0..1) and fan
     them out to the plates in the order plate1, plate3, plate4, plate2. They may run on any
     number of threads at once while the audio thread processes: they take no lock, never
-    allocate, each fan-out is applied whole from the latest values, and what they set takes
-    effect at the start of the next block; NaN changes nothing. setSampleRate and reset run
-    only while the audio thread is not processing.
+    allocate and never wait; the fan-out to the plates is derived whole, on the audio thread,
+    at the start of the next block, from the latest values; NaN changes nothing. The plates'
+    requested values (coefficients, targets, depths) show each setting at once. setSampleRate
+    and reset run only while the audio thread is not processing.
 */
 class MegaOrvReverb final : public tavrine::ReverbBase
 {
@@ -26,7 +27,8 @@ public:
 
     using tavrine::ReverbBase::process;
 
-    /** Processes a block in place, in slices of at most maxBlockSize samples. */
+    /** Processes a block in place, in slices of at most maxBlockSize samples; the settings
+        made before it apply to all of it. */
     void process (float* left, float* right, int numSamples) override;
 
     /** Prepares plates and ladders for the rate, converts the last high cut and damping
@@ -36,10 +38,10 @@ public:
 
     void setPreDelay (float milliseconds) override;
 
-    /** Hz, clamped to 0..half the sample rate. */
+    /** Hz, clamped to 0..half the sample rate, whatever the order of setting and preparing. */
     void setHighCut (float hertz) override;
 
-    /** Hz, clamped to 0..half the sample rate. */
+    /** Hz, clamped to 0..half the sample rate, whatever the order of setting and preparing. */
     void setDamping (float hertz) override;
 
     void setModulationDepth (double milliseconds) override;
@@ -47,7 +49,8 @@ public:
     /** Resets the plates; the ladders are reset by setSampleRate. */
     void reset() override;
 
-    /** The early-size setting: earlySize, and plate1's loop gain, which ramps there. */
+    /** The early-size setting: earlySize, and plate1's loop gain, which ramps there. NaN
+        changes nothing. */
     void setEarlySize (float loopGain);
 
     /** The early-level setting: the gain at the input of the early pair, from the next block. */
@@ -69,23 +72,33 @@ public:
     float plate4Left[maxBlockSize] {};
     float plate4Right[maxBlockSize] {};
     TavrinePlateReverb plate1, plate2, plate3, plate4;
-    float earlySize = 0.0f;
+
+    /** The loop gain last passed to setEarlySize. */
+    std::atomic<float> earlySize { 0.0f };
     std::atomic<float> earlyLevel { 0.5f };
 
 private:
     static constexpr juce::uint32 earlySizeSetting = firstSubclassSetting;
 
-    /** The value last passed to setEarlySize. */
-    std::atomic<float> publishedEarlySize { 0.0f };
+    /** The value last passed to setEarlySize, NaN until then. */
+    std::atomic<float> publishedEarlySize { std::numeric_limits<float>::quiet_NaN() };
 
-    void applySettings (juce::uint32 settings) override;
+    /** The rate the setters' requested coefficients are converted with: sampleRate belongs to
+        the thread that prepares and processes. */
+    std::atomic<double> requestedSampleRate { 44100.0 };
+
+    void applySettings (juce::uint32 settings, Side side) override;
     void processSlice (float* left, float* right, int numSamples);
 
-    /** 1 - hertz / (sampleRate / 2), with the frequency kept within 0..sampleRate / 2. */
-    float toCoefficient (float hertz) const noexcept;
+    /** 1 - hertz / (rate / 2), with the frequency kept within 0..rate / 2. */
+    static float toCoefficient (float hertz, double rate) noexcept;
 
-    void applyHighCut (float hertz);
-    void applyDamping (float hertz);
+    /** Converts a published frequency with the side's rate and hands the coefficient to `apply`. */
+    template <typename ApplyCoefficient>
+    void applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept;
+
+    void applyHighCut (Side side) noexcept;
+    void applyDamping (Side side) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MegaOrvReverb)
 };

@@ -4,15 +4,17 @@
 
 //==============================================================================
 /**
-    A one-pole filter record: the coefficient (written by setters on any thread, read by the
-    audio thread once per block) and the state.
+    A one-pole filter record: the coefficient as last set (written and read on any thread), the
+    coefficient processing uses (the audio thread's, taken at the start of a block) and the
+    state.
 
     The steps take the coefficient and the state as arguments so that an owner's per-sample loop
     can keep both in locals.
 */
 struct OnePoleFilter
 {
-    explicit OnePoleFilter (float initialCoefficient) noexcept : coefficient (initialCoefficient) {}
+    explicit OnePoleFilter (float initialCoefficient) noexcept
+        : coefficient (initialCoefficient), appliedCoefficient (initialCoefficient) {}
 
     /** 0 passes the input unchanged; values towards 1 smooth more. */
     static float lowPass (float input, float coefficient, float& state) noexcept
@@ -29,5 +31,6 @@ struct OnePoleFilter
     }
 
     std::atomic<float> coefficient;
+    float appliedCoefficient;
     float state = 0.0f;
 };

@@ -13,64 +13,80 @@ void ReverbBase::setDecayTime (float loopGain)
 
 void ReverbBase::setMix (float amount)
 {
-    // A NaN would stay in the wet and dry shares and block every later width change; the
-    // setting is still applied, from the last real value, for what a subclass derives besides.
-    if (! std::isnan (amount))
-        publishedMix.store (amount);
+    // A NaN would stay in the wet and dry shares and block every later width change.
+    if (std::isnan (amount))
+        return;
 
+    publishedMix.store (amount);
     publish (mixSetting);
 }
 
 void ReverbBase::setWidth (float newWidth)
 {
     // As in setMix: a NaN would block every later mix change.
-    if (! std::isnan (newWidth))
-        publishedWidth.store (newWidth);
+    if (std::isnan (newWidth))
+        return;
 
+    publishedWidth.store (newWidth);
     publish (widthSetting);
 }
 
 void ReverbBase::publish (juce::uint32 settings) noexcept
 {
-    unappliedSettings.fetch_or (settings);
-
-    // A thread that finds another applying leaves its settings to it: the other one looks for
-    // unapplied settings again after letting go, so none is left behind.
-    while (unappliedSettings.load() != 0 && ! applyingSettings.exchange (true))
-    {
-        for (auto marked = unappliedSettings.exchange (0); marked != 0; marked = unappliedSettings.exchange (0))
-            applySettings (marked);
-
-        applyingSettings.store (false);
-    }
+    // Released after the value's store: the block that takes the mark reads the value.
+    unappliedSettings.fetch_or (settings, std::memory_order_release);
+    applySettings (settings, Side::requested);
 }
 
-void ReverbBase::applySettings (juce::uint32 settings)
+void ReverbBase::applySettings (juce::uint32 settings, Side side)
 {
     if ((settings & decaySetting) != 0)
-        decaySmoother.setTarget (publishedDecay.load());
+        applyDecay (publishedDecay.load(), side);
 
-    if ((settings & mixSetting) != 0)
+    if ((settings & (mixSetting | widthSetting)) != 0)
+        applyMixAndWidth (publishedMix.load(), publishedWidth.load(), side);
+}
+
+void ReverbBase::setTarget (LinearSmoother& smoother, float value, Side side) noexcept
+{
+    if (std::isnan (value))
+        return;
+
+    if (side == Side::processing)
+        smoother.setTarget (value);
+    else
+        smoother.requestedTarget.store (value, std::memory_order_relaxed);
+}
+
+void ReverbBase::applyDecay (float loopGain, Side side) noexcept
+{
+    setTarget (decaySmoother, loopGain, side);
+}
+
+void ReverbBase::applyMixAndWidth (float amount, float newWidth, Side side) noexcept
+{
+    if (std::isnan (amount) && std::isnan (newWidth))
+        return;
+
+    const auto clamped = std::isnan (amount) ? 0.5f : juce::jlimit (0.0f, 1.0f, amount);
+    const auto wet = std::min (clamped, 0.5f);
+    const auto dry = std::min (1.0f - clamped, 0.5f);
+    const auto w = std::isnan (newWidth) ? 0.5f : newWidth;
+
+    if (side == Side::requested)
     {
-        if (const auto amount = publishedMix.load(); ! std::isnan (amount))
-        {
-            mix = amount;
-            const auto clamped = juce::jlimit (0.0f, 1.0f, amount);
-            wetPart = std::min (clamped, 0.5f);
-            dryPart = std::min (1.0f - clamped, 0.5f);
-            setOutputGainTargets();
-        }
+        if (! std::isnan (amount))
+            mix.store (amount, std::memory_order_relaxed);
+
+        width.store (w, std::memory_order_relaxed);
+        wetPart.store (wet, std::memory_order_relaxed);
+        dryPart.store (dry, std::memory_order_relaxed);
     }
 
-    if ((settings & widthSetting) != 0)
-    {
-        if (const auto newWidth = publishedWidth.load(); ! std::isnan (newWidth))
-        {
-            width = newWidth;
-            widthSmoother.setTarget (newWidth);
-            setOutputGainTargets();
-        }
-    }
+    setTarget (widthSmoother, newWidth, side);
+    setTarget (drySmoother, 2.0f * dry, side);
+    setTarget (directWetSmoother, (1.0f + w) * wet, side);
+    setTarget (crossWetSmoother, (1.0f - w) * wet, side);
 }
 
 void ReverbBase::loadImpulseResponse (const juce::File&, bool, unsigned long)
@@ -84,12 +100,5 @@ void ReverbBase::setRampLengths() noexcept
     for (auto* smoother : { &preDelaySmoother, &decaySmoother, &dampingSmoother,
                             &drySmoother, &directWetSmoother, &crossWetSmoother })
         smoother->setRampLength (numSteps);
-}
-
-void ReverbBase::setOutputGainTargets() noexcept
-{
-    drySmoother.setTarget (2.0f * dryPart);
-    directWetSmoother.setTarget ((1.0f + width) * wetPart);
-    crossWetSmoother.setTarget ((1.0f - width) * wetPart);
 }
 } // namespace tavrine

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/AudioComponent.h"
-#include "engine/PendingValue.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,31 +10,18 @@
 /**
     A linear ramp to a target over a fixed number of samples.
 
-    setTarget may run on one control thread at a time while the audio thread calls next(): it
-    only records the request, and the audio thread starts the ramp with applyPendingTarget() at
-    the start of its next block. Called between blocks, this gives exactly the ramp that starting
-    it at once would give.
+    The ramp itself belongs to the audio thread (or to whoever holds the reverb while it is not
+    processing). requestedTarget is the setters' side: the target last asked for, written on any
+    thread and read by callers between blocks.
 */
 struct LinearSmoother
 {
-    /** Starts a ramp from the current value to a new target at the next applyPendingTarget().
-        A value equal to the last target, or NaN, changes nothing.
+    /** Starts a ramp from the current value to a new target. A value equal to the target, or
+        NaN, changes nothing; without a ramp length the value is taken at once.
     */
     void setTarget (float value) noexcept
     {
-        if (value == requestedTarget || std::isnan (value))
-            return;
-
-        requestedTarget = value;
-        pendingTarget.post (value);
-    }
-
-    /** Audio side: starts the ramp that setTarget asked for, if any. */
-    void applyPendingTarget() noexcept
-    {
-        float value;
-
-        if (! pendingTarget.take (value))
+        if (value == target || std::isnan (value))
             return;
 
         target = value;
@@ -47,7 +33,7 @@ struct LinearSmoother
             current = value;
     }
 
-    /** Audio side: the value for this sample. */
+    /** The value for this sample. */
     float next() noexcept
     {
         if (countdown > 0)
@@ -61,11 +47,10 @@ struct LinearSmoother
     }
 
     /** Sets the ramp length and ends any ramp at its target, so that the next change starts
-        from the value being heard. Only while the audio thread is not processing.
+        from the value being heard.
     */
     void setRampLength (int numSteps) noexcept
     {
-        applyPendingTarget();
         stepsToTarget = numSteps;
         countdown = 0;
         current = target;
@@ -78,9 +63,8 @@ struct LinearSmoother
     int countdown = 0;
     int stepsToTarget = 0;
 
-    /** The last target asked for: the control thread's own copy, compared by setTarget. */
-    float requestedTarget = 0.0f;
-    tavrine::PendingValue<float> pendingTarget;
+    /** The target last asked for by a setter; the ramp to it starts at the next block. */
+    std::atomic<float> requestedTarget { 0.0f };
 };
 
 namespace tavrine
@@ -90,12 +74,14 @@ namespace tavrine
     Base of the reverbs: the parameter interface the processor's bindings drive, the parameter
     ramps and the dry/wet/width law of the output stage.
 
-    The setters may run on any number of threads at once while the audio thread processes; they
-    take no lock and never allocate, and what they set takes effect at the next block. Each
-    setter publishes its value; whichever setter finds no other one applying derives the
-    reverb's state from the latest published values, and a setter that finds one applying leaves
-    its value to it, so the state ends as the last calls ask whatever the interleaving.
-    setSampleRate and reset run only while the audio thread is not processing.
+    The setters may run on any number of threads at once, the audio thread included; they take
+    no lock, never allocate and never wait for another thread. Each setter publishes its value
+    and marks its setting, and derives at once the requested values that callers read between
+    blocks (requestedTarget, mix, width, the plates' requested coefficients). The state processing
+    uses is derived on the audio thread only, once at the start of each block, from the latest
+    published values of every marked setting: a value set on any thread before a block starts
+    is heard in that whole block, with every part of its fan-out. setSampleRate and reset run
+    only while the audio thread is not processing; setters may run meanwhile.
 */
 class ReverbBase : public AudioComponent
 {
@@ -107,20 +93,20 @@ public:
     virtual void setPreDelay (float milliseconds) = 0;
     virtual void setHighCut (float value) = 0;
 
-    /** Sets the tank loop gain (not a time); it ramps there over 30 ms. */
+    /** Sets the tank loop gain (not a time); it ramps there over 30 ms. NaN changes nothing. */
     virtual void setDecayTime (float loopGain);
 
     virtual void setDamping (float value) = 0;
 
     /** Dry gain 1 up to an amount of 0.5, falling to 0 at 1; the wet share rises to 0.5 at 0.5.
-        NaN leaves the mix as it was.
+        NaN changes nothing.
     */
     virtual void setMix (float amount);
 
     virtual void setModulationDepth (double milliseconds) = 0;
 
     /** Sets the width (not clamped) and derives the wet gains again from the last mix.
-        NaN leaves the width as it was.
+        NaN changes nothing.
     */
     virtual void setWidth (float newWidth);
 
@@ -133,7 +119,9 @@ public:
     static constexpr int numModulationDestinations = 7;
 
     int modulationDestinations[numModulationDestinations] { -1, -1, -1, -1, -1, -1, -1 };
-    float mix = 0.0f;
+
+    /** The raw amount last passed to setMix. */
+    std::atomic<float> mix { 0.0f };
     const float* const* modulationBuffers = nullptr;
 
     LinearSmoother preDelaySmoother;
@@ -144,29 +132,29 @@ public:
     LinearSmoother directWetSmoother;
     LinearSmoother crossWetSmoother;
 
-    float width = 0.5f;
-    float wetPart = 0.5f;
-    float dryPart = 0.5f;
+    /** The width last set, and the wet and dry shares derived from the last mix. */
+    std::atomic<float> width { 0.5f };
+    std::atomic<float> wetPart { 0.5f };
+    std::atomic<float> dryPart { 0.5f };
 
     /** Hz; takes effect at the next setSampleRate. */
     std::atomic<float> lfoRate { 0.0f };
 
-    /** ms of LFO delay excursion added to baseExcursion. */
+    /** ms of LFO delay excursion added to baseExcursion, as last set. */
     std::atomic<double> modulationDepth { 0.0 };
 
     double baseExcursion = 0.0;
 
 protected:
+    /** Which state a derivation of the settings writes. */
+    enum class Side
+    {
+        processing, // what processing uses: the audio thread's, or anyone's while it is not processing
+        requested   // what the setters leave at once for callers to read
+    };
+
     /** The ramps' 30 ms lengths for the current sample rate; ends every ramp at its target. */
     void setRampLengths() noexcept;
-
-    /** Audio side: starts the output-gain ramps the setters asked for. */
-    void applyPendingOutputGains() noexcept
-    {
-        drySmoother.applyPendingTarget();
-        directWetSmoother.applyPendingTarget();
-        crossWetSmoother.applyPendingTarget();
-    }
 
     /** Mixes one frame in place: the dry input with the wet pair, each channel's own wet signal
         with the direct gain and the other's with the cross gain.
@@ -222,16 +210,34 @@ protected:
         firstSubclassSetting = 1 << 7
     };
 
-    /** Marks settings whose new values have been stored and applies every marked setting,
-        unless another thread is applying: that one then applies them before it lets go.
-        Never waits.
+    /** Setters, after storing their new values: marks the settings for the next block and
+        derives their requested values on this thread. Never waits.
     */
     void publish (juce::uint32 settings) noexcept;
 
-    /** Derives the state of the given settings from their latest published values. Runs on
-        one thread at a time, each run seeing what the run before it wrote.
+    /** Audio thread, at the start of a block (or while it is not processing): derives the
+        state of every setting marked since the last time, in one pass.
     */
-    virtual void applySettings (juce::uint32 settings);
+    void applyPublishedSettings() noexcept
+    {
+        // The plain load keeps the common case (nothing marked) free of a locked instruction.
+        if (unappliedSettings.load (std::memory_order_relaxed) != 0)
+            applySettings (unappliedSettings.exchange (0, std::memory_order_acquire), Side::processing);
+    }
+
+    /** Derives the given settings from their latest published values into one side. */
+    virtual void applySettings (juce::uint32 settings, Side side);
+
+    /** A ramp's target on one side: the ramp itself, or the requested target. */
+    static void setTarget (LinearSmoother& smoother, float value, Side side) noexcept;
+
+    /** The loop gain: decaySmoother's target. NaN changes nothing. */
+    void applyDecay (float loopGain, Side side) noexcept;
+
+    /** The mix law and the width; NaN stands for a value never set (the starting halves and
+        width 0.5). The gains move only once either has been set.
+    */
+    void applyMixAndWidth (float amount, float newWidth, Side side) noexcept;
 
     /** The values last passed to the setters, in the setters' own units, NaN until then. */
     std::atomic<float> publishedPreDelay { std::numeric_limits<float>::quiet_NaN() };
@@ -242,9 +248,6 @@ protected:
     std::atomic<float> publishedWidth { std::numeric_limits<float>::quiet_NaN() };
 
 private:
-    void setOutputGainTargets() noexcept;
-
     std::atomic<juce::uint32> unappliedSettings { 0 };
-    std::atomic<bool> applyingSettings { false };
 };
 } // namespace tavrine

@@ -43,6 +43,9 @@ tavrine::InterpolatedDelay& TavrinePlateReverb::getLine (int index) noexcept
 void TavrinePlateReverb::setSampleRate (double newSampleRate)
 {
     AudioComponent::setSampleRate (newSampleRate);
+
+    // Settings made before the rate change come first, so the ramps end at them.
+    applyPublishedSettings();
     setRampLengths();
 
     lfo.setSampleRate (newSampleRate);
@@ -58,8 +61,7 @@ void TavrinePlateReverb::setSampleRate (double newSampleRate)
 
     // A depth outside what the swept allpasses can hold (or NaN) is sized for as the nearest
     // one they can.
-    const auto requestedDepth = modulationDepth.load();
-    const auto depth = requestedDepth > 0.0 ? std::min (requestedDepth, maxModulationDepthMs) : 0.0;
+    const auto depth = sweepDepthMs > 0.0 ? std::min (sweepDepthMs, maxModulationDepthMs) : 0.0;
 
     for (int i = 0; i < numLines; ++i)
     {
@@ -124,43 +126,90 @@ void TavrinePlateReverb::setDamping (float value)
     publish (dampingSetting);
 }
 
-void TavrinePlateReverb::applySettings (juce::uint32 settings)
+void TavrinePlateReverb::setModulationDepth (double milliseconds)
 {
-    ReverbBase::applySettings (settings);
+    if (std::isnan (milliseconds))
+        return;
+
+    modulationDepth.store (milliseconds);
+    publish (modulationSetting);
+}
+
+void TavrinePlateReverb::applySettings (juce::uint32 settings, Side side)
+{
+    ReverbBase::applySettings (settings, side);
 
     if ((settings & preDelaySetting) != 0)
-    {
-        const auto milliseconds = publishedPreDelay.load();
-        preDelaySmoother.setTarget (milliseconds);
-        pendingPreDelay.post (juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
-    }
+        applyPreDelay (publishedPreDelay.load(), side);
 
     if ((settings & highCutSetting) != 0)
-    {
-        highCut = publishedHighCut.load();
-        inputFilter.coefficient.store (juce::jlimit (0.0f, 1.0f, highCut), std::memory_order_relaxed);
-    }
+        applyHighCut (publishedHighCut.load(), side);
 
     if ((settings & dampingSetting) != 0)
+        applyDamping (publishedDamping.load(), side);
+
+    if ((settings & modulationSetting) != 0)
+        applyModulationDepth (modulationDepth.load(), side);
+}
+
+void TavrinePlateReverb::applyPreDelay (float milliseconds, Side side) noexcept
+{
+    setTarget (preDelaySmoother, milliseconds, side);
+
+    if (side == Side::processing && ! std::isnan (milliseconds))
+        preDelayLine.setDelay ((double) juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
+}
+
+void TavrinePlateReverb::applyHighCut (float coefficient, Side side) noexcept
+{
+    if (std::isnan (coefficient))
+        return;
+
+    const auto bounded = juce::jlimit (0.0f, 1.0f, coefficient);
+
+    if (side == Side::processing)
     {
-        const auto value = publishedDamping.load();
-        const auto coefficient = value * value;
-        dampingSmoother.setTarget (coefficient);
-        const auto bounded = std::min (coefficient, 1.0f);
-        dampingFilter1.coefficient.store (bounded, std::memory_order_relaxed);
-        dampingFilter2.coefficient.store (bounded, std::memory_order_relaxed);
+        inputFilter.appliedCoefficient = bounded;
+    }
+    else
+    {
+        highCut.store (coefficient, std::memory_order_relaxed);
+        inputFilter.coefficient.store (bounded, std::memory_order_relaxed);
     }
 }
 
-void TavrinePlateReverb::setModulationDepth (double milliseconds)
+void TavrinePlateReverb::applyDamping (float value, Side side) noexcept
 {
-    modulationDepth.store (milliseconds, std::memory_order_relaxed);
+    const auto coefficient = value * value;
+
+    if (std::isnan (coefficient))
+        return;
+
+    setTarget (dampingSmoother, coefficient, side);
+    const auto bounded = std::min (coefficient, 1.0f);
+
+    for (auto* filter : { &dampingFilter1, &dampingFilter2 })
+    {
+        if (side == Side::processing)
+            filter->appliedCoefficient = bounded;
+        else
+            filter->coefficient.store (bounded, std::memory_order_relaxed);
+    }
+}
+
+void TavrinePlateReverb::applyModulationDepth (double milliseconds, Side side) noexcept
+{
+    if (std::isnan (milliseconds))
+        return;
+
+    if (side == Side::processing)
+        sweepDepthMs = milliseconds;
+    else
+        modulationDepth.store (milliseconds, std::memory_order_relaxed);
 }
 
 void TavrinePlateReverb::reset()
 {
-    applyPendingPreDelay();
-
     lfo.phase = lfo.startPhase;
     inputFilter.state = 0.0f;
     dampingFilter1.state = 0.0f;
@@ -172,23 +221,13 @@ void TavrinePlateReverb::reset()
         getLine (i).clear();
 }
 
-void TavrinePlateReverb::applyPendingPreDelay() noexcept
-{
-    float milliseconds;
-
-    if (pendingPreDelay.take (milliseconds))
-        preDelayLine.setDelay ((double) milliseconds);
-}
-
 //==============================================================================
 void TavrinePlateReverb::process (float* left, float* right, int numSamples)
 {
     if (numSamples < 1)
         return;
 
-    decaySmoother.applyPendingTarget();
-    applyPendingOutputGains();
-    applyPendingPreDelay();
+    applyPublishedSettings();
 
     for (int start = 0; start < numSamples; start += chunkLength)
         processChunk (left + start, right + start, std::min (chunkLength, numSamples - start));
@@ -346,7 +385,7 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
         lfo.phase = phase;
 
         // The sweep's amplitude: the depth in single precision plus the base excursion.
-        const auto sweepMs = (double) (float) modulationDepth.load (std::memory_order_relaxed) + baseExcursion;
+        const auto sweepMs = (double) (float) sweepDepthMs + baseExcursion;
         const auto limit = maxExcursionMs;
         const auto twoPi = lfo.twoPi;
 
@@ -414,10 +453,10 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
     float afterTank1[maxLength], afterTank2[maxLength], afterTank3[maxLength];
 
     {
-        const auto input = inputFilter.coefficient.load (std::memory_order_relaxed);
-        const auto damping1 = dampingFilter1.coefficient.load (std::memory_order_relaxed);
-        const auto damping2 = dampingFilter2.coefficient.load (std::memory_order_relaxed);
-        const auto highPass = tankHighPass.coefficient.load (std::memory_order_relaxed);
+        const auto input = inputFilter.appliedCoefficient;
+        const auto damping1 = dampingFilter1.appliedCoefficient;
+        const auto damping2 = dampingFilter2.appliedCoefficient;
+        const auto highPass = tankHighPass.appliedCoefficient;
         auto inputState = inputFilter.state;
         auto damping1State = dampingFilter1.state;
         auto damping2State = dampingFilter2.state;

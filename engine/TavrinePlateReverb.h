@@ -18,7 +18,8 @@
     turned into milliseconds and from there into samples at the running rate.
 
     setHighCut takes the input low-pass coefficient, setDamping the square root of the damping
-    coefficient, setDecayTime the tank loop gain.
+    coefficient, setDecayTime the tank loop gain. The four-plate reverb drives its plates through
+    the same derivation, fanning its own settings out at the start of its block.
 */
 class TavrinePlateReverb final : public tavrine::ReverbBase
 {
@@ -42,7 +43,9 @@ public:
     /** Both damping coefficients become value * value, kept within 0..1. */
     void setDamping (float value) override;
 
-    /** Used from the next block; the swept allpasses are sized for it at the next setSampleRate. */
+    /** Used from the next block; the swept allpasses are sized for it at the next setSampleRate.
+        NaN changes nothing.
+    */
     void setModulationDepth (double milliseconds) override;
 
     /** Clears filters and lines; leaves tankFeedback, the high-pass state and the ramps. */
@@ -94,7 +97,9 @@ public:
     //==============================================================================
     float outputLevel = 0.6f;
     float tankFeedback = 0.0f;
-    float highCut = 0.0f;
+
+    /** The coefficient last passed to setHighCut. */
+    std::atomic<float> highCut { 0.0f };
     tavrine::SineLFO lfo;
     tavrine::InterpolatedDelay preDelayLine;
     OnePoleFilter inputFilter { 0.99f };
@@ -112,14 +117,22 @@ public:
     tavrine::InterpolatedDelay& getLine (int index) noexcept;
 
 private:
+    friend class MegaOrvReverb;
+
     struct TapPosition
     {
         int wholeSamples;
         float fraction;
     };
 
-    void applySettings (juce::uint32 settings) override;
-    void applyPendingPreDelay() noexcept;
+    void applySettings (juce::uint32 settings, Side side) override;
+
+    /** The parts of the derivation that the four-plate reverb fans out to; NaN changes nothing. */
+    void applyPreDelay (float milliseconds, Side side) noexcept;
+    void applyHighCut (float coefficient, Side side) noexcept;
+    void applyDamping (float value, Side side) noexcept;
+    void applyModulationDepth (double milliseconds, Side side) noexcept;
+
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
     /** The longest run of samples processed stage by stage, for the current rate: no tank
@@ -127,7 +140,8 @@ private:
     */
     int chunkLength = 1;
 
-    tavrine::PendingValue<float> pendingPreDelay;
+    /** The depth processing sweeps with. */
+    double sweepDepthMs = 0.0;
 
     /** Tap positions for the current rate: they depend on nothing else. */
     std::array<TapPosition, numTaps> tapPositions {};

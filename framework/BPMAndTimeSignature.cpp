@@ -12,6 +12,11 @@ BPMAndTimeSignature::~BPMAndTimeSignature()
     stopTimer();
 }
 
+void BPMAndTimeSignature::stopChecking() noexcept
+{
+    stopTimer();
+}
+
 void BPMAndTimeSignature::addListener (Listener* listener)
 {
     listeners.add (listener);

@@ -22,6 +22,9 @@ public:
     BPMAndTimeSignature();
     ~BPMAndTimeSignature() override;
 
+    /** Stops looking for changes for good; the owner calls it before its listeners go. */
+    void stopChecking() noexcept;
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 

@@ -123,6 +123,11 @@ void PellAudioParameter::triggerAsyncUpdate() noexcept
     refreshPending.store (true);
 }
 
+void PellAudioParameter::stopRefreshing() noexcept
+{
+    stopTimer();
+}
+
 bool PellAudioParameter::isUpdatePending() const noexcept
 {
     return refreshPending.load();

@@ -90,6 +90,10 @@ public:
     /** How often the message thread looks for a requested refresh. */
     static constexpr int refreshIntervalMs = 10;
 
+    /** Stops the refresh timer for good; a requested refresh is dropped. The owner calls it
+        before anything a refresh reaches (listeners, widgets) is destroyed. */
+    void stopRefreshing() noexcept;
+
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
     void sliderValueChanged (juce::Slider*) override;

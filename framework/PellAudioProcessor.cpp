@@ -43,6 +43,9 @@ PellAudioProcessor::PellAudioProcessor (const BusesProperties& buses)
 
 PellAudioProcessor::~PellAudioProcessor()
 {
+    // The parameters outlive the state (juce::AudioProcessor deletes them last), and the
+    // parameters', meters' and tempo holder's timers would call into what goes first.
+    pluginState.detachFromMessageThread();
     pluginState.removeListener (this);
 }
 

@@ -65,6 +65,39 @@ void PluginState::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+void PluginState::detachFromMessageThread()
+{
+    const auto detach = [this]
+    {
+        for (auto* parameter : parameters)
+        {
+            parameter->stopRefreshing();
+            parameter->listeners.removeAllInstancesOf (this);
+        }
+
+        fallbackParameter->stopRefreshing();
+
+        for (auto* meter : levelMeters)
+            meter->stopTimer();
+
+        tempo.stopChecking();
+    };
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
+    {
+        detach();
+        return;
+    }
+
+    // A host deleting the plug-in on its own thread: a timer callback may be running on the
+    // message thread right now. JUCE's plug-in clients take the same lock to delete a plug-in.
+    // Without it (the message loop has ended) no callback runs any more.
+    const juce::MessageManagerLock messageThreadIsIdle;
+    detach();
+}
+
 void PluginState::parameterChanged (PellAudioParameter&) {}
 
 void PluginState::popupMenuResult (PellAudioParameter& parameter, int result)

@@ -78,6 +78,14 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
+    /** Stops every timer of the state's objects (the parameters' refreshes, the level meters,
+        the tempo holder) and takes the state out of the parameters' listeners, so that the
+        message thread calls into none of them any more. The processor calls it before anything
+        it owns is destroyed. Called off the message thread, it first waits until the message
+        thread is between two messages, so that no callback is still running.
+    */
+    void detachFromMessageThread();
+
     void parameterChanged (PellAudioParameter&) override;
 
     /** Records menu result 1 as a MIDI-learn request and 2 as a MIDI-unlearn request. */

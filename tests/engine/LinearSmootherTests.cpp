@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -14,7 +13,6 @@ void restAt (LinearSmoother& smoother, float value, int stepsToTarget)
 {
     smoother.setRampLength (stepsToTarget);
     smoother.setTarget (value);
-    smoother.applyPendingTarget();
     smoother.setRampLength (stepsToTarget);
 }
 } // namespace
@@ -26,7 +24,6 @@ TEST (LinearSmoother, RampsLinearlyForItsLengthThenYieldsTheTargetExactly)
     ASSERT_EQ (loopGain.next(), 0.6f);
 
     loopGain.setTarget (0.9f);
-    loopGain.applyPendingTarget();
 
     const auto step = (0.9f - 0.6f) / 1323.0f;
     EXPECT_EQ (loopGain.step, step);
@@ -49,18 +46,15 @@ TEST (LinearSmoother, RepeatedValueKeepsTheRampAndNewValueRestartsItFromTheCurre
     restAt (smoother, 0.0f, 100);
 
     smoother.setTarget (1.0f);
-    smoother.applyPendingTarget();
 
     for (int i = 0; i < 40; ++i)
         smoother.next();
 
     smoother.setTarget (1.0f);
-    smoother.applyPendingTarget();
     EXPECT_EQ (smoother.countdown, 60);
 
     const auto heard = smoother.current;
     smoother.setTarget (0.5f);
-    smoother.applyPendingTarget();
     EXPECT_EQ (smoother.countdown, 100);
     EXPECT_EQ (smoother.step, (0.5f - heard) / 100.0f);
     EXPECT_EQ (smoother.next(), heard + smoother.step);
@@ -70,33 +64,11 @@ TEST (LinearSmoother, IgnoresNaNAndJumpsWithoutRampLength)
 {
     LinearSmoother smoother;
     smoother.setTarget (std::nanf (""));
-    smoother.applyPendingTarget();
     EXPECT_EQ (smoother.next(), 0.0f);
 
     smoother.setTarget (0.25f);
-    smoother.applyPendingTarget();
     EXPECT_EQ (smoother.current, 0.25f);
     EXPECT_EQ (smoother.next(), 0.25f);
-}
-
-TEST (LinearSmoother, SeveralTargetsBetweenBlocksGiveTheRampOfTheLastOne)
-{
-    // Set away and back between two blocks: as if each call had started its ramp at once.
-    LinearSmoother direct, handedOver;
-    restAt (direct, 0.3f, 50);
-    restAt (handedOver, 0.3f, 50);
-
-    direct.setTarget (0.7f);
-    direct.applyPendingTarget();
-    direct.setTarget (0.3f);
-    direct.applyPendingTarget();
-
-    handedOver.setTarget (0.7f);
-    handedOver.setTarget (0.3f);
-    handedOver.applyPendingTarget();
-
-    for (int i = 0; i < 60; ++i)
-        ASSERT_EQ (direct.next(), handedOver.next()) << "sample " << i;
 }
 
 TEST (LinearSmoother, SetRampLengthEndsARampAtItsTarget)
@@ -104,7 +76,6 @@ TEST (LinearSmoother, SetRampLengthEndsARampAtItsTarget)
     LinearSmoother smoother;
     restAt (smoother, 0.0f, 1323);
     smoother.setTarget (0.8f);
-    smoother.applyPendingTarget();
     smoother.next();
 
     smoother.setRampLength (1440);
@@ -114,38 +85,7 @@ TEST (LinearSmoother, SetRampLengthEndsARampAtItsTarget)
 
     // The next change ramps from what is heard, not from where the old ramp was cut.
     smoother.setTarget (0.6f);
-    smoother.applyPendingTarget();
     EXPECT_NEAR (smoother.next(), 0.8f, 0.001f);
-}
-
-TEST (LinearSmoother, TargetsPostedFromAnotherThreadArriveWhole)
-{
-    LinearSmoother smoother;
-    restAt (smoother, 0.0f, 0);
-
-    std::atomic<bool> done { false };
-    std::thread control ([&]
-    {
-        for (int i = 1; i <= 20000; ++i)
-            smoother.setTarget ((float) i);
-
-        done = true;
-    });
-
-    auto last = 0.0f;
-
-    while (! done)
-    {
-        smoother.applyPendingTarget();
-        const auto value = smoother.next();
-        ASSERT_GE (value, last);
-        ASSERT_EQ (value, std::floor (value));
-        last = value;
-    }
-
-    control.join();
-    smoother.applyPendingTarget();
-    EXPECT_EQ (smoother.next(), 20000.0f);
 }
 
 //==============================================================================

@@ -134,9 +134,6 @@ public:
         dry.setTarget (2.0f * std::min (1.0f - m, 0.5f));
         direct.setTarget ((1.0f + s.width) * std::min (m, 0.5f));
         cross.setTarget ((1.0f - s.width) * std::min (m, 0.5f));
-
-        for (auto* smoother : { &dry, &direct, &cross })
-            smoother->applyPendingTarget();
     }
 
     void process (float* left, float* right, int n)
@@ -259,23 +256,23 @@ TEST (MegaOrvReverb, FansEachSettingOutToThePlates)
           c1k, 0.95f, 0.95f, c1k },
         { "damping 9.5 kHz", [&] { p.setDamping (9500.0f); }, [] (auto& q) { return q.dampingFilter1.coefficient.load(); },
           c9k5 * c9k5, (c9k5 + 0.001f) * (c9k5 + 0.001f), c9k5 * c9k5, c9k5 * c9k5 },
-        { "size 0.9", [&] { p.setDecayTime (0.9f); }, [] (auto& q) { return q.decaySmoother.requestedTarget; },
+        { "size 0.9", [&] { p.setDecayTime (0.9f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
           0.0, 0.9f, 0.95f, 0.9f },
-        { "size 0.5", [&] { p.setDecayTime (0.5f); }, [] (auto& q) { return q.decaySmoother.requestedTarget; },
+        { "size 0.5", [&] { p.setDecayTime (0.5f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
           0.0, 0.5f, 1.2f * 0.5f, 0.5f },
-        { "early size", [&] { p.setEarlySize (0.3f); }, [] (auto& q) { return q.decaySmoother.requestedTarget; },
+        { "early size", [&] { p.setEarlySize (0.3f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
           0.3f, 0.5f, 1.2f * 0.5f, 0.5f },
-        { "pre-delay 1 ms", [&] { p.setPreDelay (1.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget; },
+        { "pre-delay 1 ms", [&] { p.setPreDelay (1.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget.load(); },
           0.0, 2.0, 1.0, 1.0 },
-        { "pre-delay 300 ms", [&] { p.setPreDelay (300.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget; },
+        { "pre-delay 300 ms", [&] { p.setPreDelay (300.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget.load(); },
           298.0, 300.0, 300.0, 300.0 },
-        { "width 0.4: direct wet", [&] { p.setWidth (0.4f); }, [] (auto& q) { return q.directWetSmoother.requestedTarget; },
+        { "width 0.4: direct wet", [&] { p.setWidth (0.4f); }, [] (auto& q) { return q.directWetSmoother.requestedTarget.load(); },
           0.5 * 1.5, 0.5f * (1.0f + 0.5f * 0.4f), 0.5f * 1.4f, 0.5f * 1.4f },
-        { "mix 0.3: cross wet", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.crossWetSmoother.requestedTarget; },
+        { "mix 0.3: cross wet", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.crossWetSmoother.requestedTarget.load(); },
           0.5 * 0.5, 0.5f * (1.0f - 0.5f * 0.4f), 0.5f * (1.0f - 0.4f), 0.5f * (1.0f - 0.4f) },
-        { "mix 0.3: dry", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.drySmoother.requestedTarget; },
+        { "mix 0.3: dry", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.drySmoother.requestedTarget.load(); },
           0.0, 0.0, 0.0, 0.0 },
-        { "width after mix: dry stays 0", [&] { p.setWidth (0.8f); }, [] (auto& q) { return q.drySmoother.requestedTarget; },
+        { "width after mix: dry stays 0", [&] { p.setWidth (0.8f); }, [] (auto& q) { return q.drySmoother.requestedTarget.load(); },
           0.0, 0.0, 0.0, 0.0 },
         { "modulation 1.5: depth", [&] { p.setModulationDepth (1.5); }, [] (auto& q) { return q.modulationDepth.load(); },
           0.5, 1.5, 0.5, 1.5 + 0.0010000000474974513 },
@@ -686,4 +683,141 @@ TEST (MegaOrvReverb, SettersFromSeveralThreadsAtOnceEndWithTheLastValues)
     mixThread.join();
     widthThread.join();
     EXPECT_EQ (wrongRounds, 0) << "of " << numRounds << " rounds";
+}
+
+TEST (MegaOrvReverb, ASettingMadeBeforeABlockIsHeardInAllOfItWhateverOtherThreadsDo)
+{
+    // The host automates mix on the audio thread while the editor keeps changing width on
+    // another: every block plays the mix set just before it, and one width across the reverb
+    // and all its plates.
+    auto reverb = std::make_unique<MegaOrvReverb>();
+    apply (*reverb, Settings {});
+    reverb->setSampleRate (48000.0);
+
+    std::atomic<bool> done { false };
+    std::thread editor ([&]
+    {
+        for (int i = 0; ! done.load(); ++i)
+            reverb->setWidth (i % 2 == 0 ? 0.2f : 0.8f);
+    });
+
+    const auto plateHasWidth = [] (const TavrinePlateReverb& plate, float w)
+    {
+        return plate.directWetSmoother.target == 0.5f * (1.0f + w) && plate.crossWetSmoother.target == 0.5f * (1.0f - w);
+    };
+
+    constexpr int numBlocks = 3000;
+    auto missed = 0, split = 0;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        const auto mix = 0.5f + 0.5f * (float) (block % 97) / 97.0f;
+        reverb->setMix (mix);
+
+        float left[16] {}, right[16] {};
+        reverb->process (left, right, 16);
+
+        missed += reverb->drySmoother.target == 2.0f * std::min (1.0f - mix, 0.5f) ? 0 : 1;
+
+        auto whole = false;
+
+        for (const auto w : { 1.0f, 0.2f, 0.8f }) // the starting width, then the editor's
+            whole = whole || (reverb->directWetSmoother.target == (1.0f + w) * 0.5f && plateHasWidth (reverb->plate3, 0.5f * w)
+                              && plateHasWidth (reverb->plate4, w) && plateHasWidth (reverb->plate2, w));
+
+        split += whole ? 0 : 1;
+    }
+
+    done = true;
+    editor.join();
+    EXPECT_EQ (missed, 0) << "blocks without the mix set before them, of " << numBlocks;
+    EXPECT_EQ (split, 0) << "blocks with part of a width change, of " << numBlocks;
+}
+
+TEST (MegaOrvReverb, SettersFromAnotherThreadWhilePreparing)
+{
+    // A host restoring a state on one thread while switching the plug-in on from another: the
+    // frequencies end converted at the last rate, on the requested side and in processing.
+    auto reverb = std::make_unique<MegaOrvReverb>();
+    std::atomic<bool> done { false };
+
+    std::thread host ([&]
+    {
+        juce::Random random (5);
+
+        while (! done.load())
+        {
+            Settings s;
+            s.bandwidth = 1000.0f + random.nextFloat() * 20000.0f;
+            s.damping = 1500.0f + random.nextFloat() * 13500.0f;
+            s.mix = random.nextFloat();
+            apply (*reverb, s);
+        }
+
+        apply (*reverb, Settings {});
+    });
+
+    for (int round = 0; round < 20; ++round)
+        for (const auto rate : { 44100.0, 96000.0, 22050.0, 48000.0 })
+            reverb->setSampleRate (rate);
+
+    done = true;
+    host.join();
+
+    const auto c = coefficientFor (12000.0f, 48000.0);
+    const auto d = coefficientFor (9500.0f, 48000.0);
+    EXPECT_EQ (reverb->plate1.inputFilter.coefficient, c);
+    EXPECT_EQ (reverb->plate2.dampingFilter1.coefficient, d * d);
+
+    float left = 0.0f, right = 0.0f;
+    reverb->process (&left, &right, 1);
+    EXPECT_EQ (reverb->plate1.inputFilter.appliedCoefficient, c);
+    EXPECT_EQ (reverb->plate2.dampingFilter1.appliedCoefficient, d * d);
+}
+
+TEST (MegaOrvReverb, EveryRampTakesItsTargetAtTheNextBlockAndNaNChangesNothing)
+{
+    auto reverb = std::make_unique<MegaOrvReverb>();
+    reverb->setSampleRate (48000.0);
+    apply (*reverb, Settings {});
+
+    for (const auto& set : std::initializer_list<std::function<void()>> {
+             [&] { reverb->setEarlySize (std::numeric_limits<float>::quiet_NaN()); },
+             [&] { reverb->setMix (std::numeric_limits<float>::quiet_NaN()); },
+             [&] { reverb->setWidth (std::numeric_limits<float>::quiet_NaN()); } })
+        set();
+
+    float left = 0.0f, right = 0.0f;
+    reverb->process (&left, &right, 1);
+
+    // Ramps that processing never reads still show what was asked, as the others do.
+    const auto d = coefficientFor (9500.0f, 48000.0);
+
+    struct Case
+    {
+        const char* name;
+        const LinearSmoother& smoother;
+        float target;
+    };
+
+    const Case cases[] {
+        { "pre-delay", reverb->preDelaySmoother, 10.0f },
+        { "size", reverb->decaySmoother, 0.6f },
+        { "damping", reverb->dampingSmoother, d },
+        { "width", reverb->widthSmoother, 1.0f },
+        { "plate 3 pre-delay", reverb->plate3.preDelaySmoother, 11.0f },
+        { "plate 2 damping", reverb->plate2.dampingSmoother, d * d },
+        { "plate 3 width", reverb->plate3.widthSmoother, 0.5f },
+        { "plate 1 loop gain (early size)", reverb->plate1.decaySmoother, 0.2f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (c.smoother.target, c.target) << c.name;
+        EXPECT_EQ (c.smoother.requestedTarget, c.target) << c.name;
+    }
+
+    EXPECT_EQ (reverb->earlySize, 0.2f);
+    EXPECT_EQ (reverb->mix, 0.3f);
+    EXPECT_EQ (reverb->width, 1.0f);
 }

@@ -81,7 +81,6 @@ public:
     void setLoopGain (float gain)
     {
         loop.setTarget (gain);
-        loop.applyPendingTarget();
     }
 
     void setMixAndWidth (float mix, float width)
@@ -92,10 +91,7 @@ public:
 
         for (auto [smoother, value] : { std::pair { &dry, 2.0f * dryPart }, std::pair { &direct, (1.0f + width) * wetPart },
                                         std::pair { &cross, (1.0f - width) * wetPart } })
-        {
             smoother->setTarget (value);
-            smoother->applyPendingTarget();
-        }
     }
 
     void setInputCoefficient (float c) { settings.inputCoefficient = c; }

@@ -1,6 +1,11 @@
 #include "editor/LevelMeter.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -97,6 +102,87 @@ TEST_F (LevelMeterTest, InstantAttackAnd20msRelease)
     EXPECT_EQ (listener.peaks[1].channel0, (float) releaseAfterOneTick);
     EXPECT_EQ (listener.peaks[2].channel0, (float) (releaseAfterOneTick * releaseAfterOneTick));
     EXPECT_EQ (listener.peaks[2].channel1, 0.0f);
+}
+
+TEST (LevelMeterNonFinite, AFrameWithANonFiniteSampleLeavesTheLevelAndCleanAudioShowsAgain)
+{
+    struct Case
+    {
+        const char* name;
+        float value;
+        int index;
+    };
+
+    const Case cases[] {
+        { "+inf", std::numeric_limits<float>::infinity(), 100 },
+        { "NaN in the first slot", std::numeric_limits<float>::quiet_NaN(), 0 },
+        { "-inf in the last slot", -std::numeric_limits<float>::infinity(), 255 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LevelMeter meter ("Meter");
+        RecordingListener listener;
+        meter.addListener (&listener);
+
+        for (int i = 0; i < 256; ++i)
+            meter.pushSample (i == c.index ? c.value : 0.25f, 0.25f);
+
+        meter.pushSample (0.5f, 0.5f); // publishes the bad frame
+        meter.timerCallback();
+        push (meter, 256, 0.5f, 0.5f); // publishes a clean frame of 0.5
+        meter.timerCallback();
+
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (listener.peaks.size(), 2u);
+        EXPECT_TRUE (std::isfinite (listener.peaks[0].channel0)) << listener.peaks[0].channel0;
+        EXPECT_EQ (listener.peaks[0].channel1, 0.25f) << "the other channel is unaffected";
+        EXPECT_EQ (listener.peaks[1].channel0, 0.5f);
+        EXPECT_EQ (listener.peaks[1].channel1, 0.5f);
+        meter.removeListener (&listener);
+    }
+}
+
+TEST (LevelMeterConcurrency, AudioThreadPushesWhileTheMessageThreadConsumesWholeFrames)
+{
+    // Each frame the producer finishes holds one value throughout, so the RMS of a frame the
+    // consumer reads is one of those values exactly unless it read a frame being overwritten.
+    // Also built with ThreadSanitizer (scripts/tsan.sh), which reports a race on the frames.
+    LevelMeter meter ("Meter");
+    meter.stopTimer(); // this thread plays the timer
+    meter.rmsEnabled = true;
+    RecordingListener listener;
+    meter.addListener (&listener);
+
+    const auto frameValue = [] (int frame) { return (float) (frame % 7 + 1) / 8.0f; };
+    std::atomic<bool> done { false };
+
+    std::thread audio ([&]
+    {
+        for (int frame = 0; ! done.load(); ++frame)
+            push (meter, 256, frameValue (frame), -frameValue (frame));
+    });
+
+    while (listener.rms.size() < 2000)
+        meter.timerCallback();
+
+    done = true;
+    audio.join();
+    meter.removeListener (&listener);
+
+    auto torn = 0;
+
+    for (const auto& frame : listener.rms)
+    {
+        auto whole = false;
+
+        for (int k = 0; k < 7; ++k)
+            whole = whole || (std::abs (frame.channel0 - frameValue (k)) < 1.0e-6f && frame.channel1 == frame.channel0);
+
+        torn += whole ? 0 : 1;
+    }
+
+    EXPECT_EQ (torn, 0) << "of " << listener.rms.size() << " frames";
 }
 
 TEST (LevelFollower, EqualPeakTakesTheReleaseBranchAndDecibelsFloorAtMinus96)
