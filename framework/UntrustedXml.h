@@ -9,6 +9,29 @@ namespace tavrine
 /** The deepest element nesting that text from outside may have; the state format itself uses two levels. */
 inline constexpr int maxUntrustedXmlDepth = 16;
 
+/** Limits on text from outside, each far above what the state format's writer produces, that keep
+    JUCE's XmlDocument linear in the size of the text.
+
+    JUCE appends each character reference of an attribute value to the value read so far and
+    measures and copies that value again each time, so one value of n references costs n * n / 2.
+    A value may therefore hold at most maxUntrustedXmlEscapesPerValue characters that JUCE's writer
+    escapes (references, and the characters that it writes as references: non-ASCII characters,
+    controls, '<' and '>'), and the whole text at most maxUntrustedXmlEscapeWork, the sum over those
+    characters of their position in their value; both measure the decoded value, so a state that
+    passes still passes after it has been saved again. A run of text between tags may hold at most
+    maxUntrustedXmlEscapesPerValue references too.
+
+    JUCE keeps every element and attribute name in one process-wide sorted pool, inserting each new
+    name by moving the names after it, so distinct names are limited; so are elements (each becomes
+    an object many times the size of its text) and the attributes of one element (each looked up by
+    a linear search). Our own state of a long non-ASCII path has a few thousand escapes, a few dozen
+    names, elements and attributes. */
+inline constexpr int maxUntrustedXmlEscapesPerValue = 16384;
+inline constexpr juce::int64 maxUntrustedXmlEscapeWork = juce::int64 { 1 } << 28;
+inline constexpr int maxUntrustedXmlNames = 4096;
+inline constexpr int maxUntrustedXmlElements = 4096;
+inline constexpr int maxUntrustedXmlAttributesPerElement = 4096;
+
 /**
     Parses XML text that came from outside the program: a host's state chunk or a preset file.
 
@@ -29,7 +52,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_
 /** Reads and parses a small XML file of ours (a preset, "Settings.txt", "GUISize.txt") as JUCE's
     XmlDocument would read a file (a UTF-8 byte-order mark is skipped, UTF-16 with a byte-order
     mark is converted), but through parseUntrustedXml (), since such a file may be damaged or
-    foreign, and reading at most `maxBytes`, so a device that never ends cannot exhaust memory. */
+    foreign. A file larger than `maxBytes` is refused before it is read, and no more than that
+    is ever read, so a file that grows meanwhile cannot exhaust memory either. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error);
 
 /** Decodes juce::MemoryBlock::toBase64Encoding () text like juce::MemoryBlock::fromBase64Encoding (),
