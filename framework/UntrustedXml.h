@@ -9,25 +9,27 @@ namespace tavrine
 /** The deepest element nesting that text from outside may have; the state format itself uses two levels. */
 inline constexpr int maxUntrustedXmlDepth = 16;
 
-/** Limits on text from outside, each far above what the state format's writer produces, that keep
-    JUCE's XmlDocument linear in the size of the text.
+/** Limits on text from outside that keep JUCE's XmlDocument about linear in the size of the text.
 
-    JUCE appends each character reference of an attribute value to the value read so far and
-    measures and copies that value again each time, so one value of n references costs n * n / 2.
-    A value may therefore hold at most maxUntrustedXmlEscapesPerValue characters that JUCE's writer
-    escapes (references, and the characters that it writes as references: non-ASCII characters,
-    controls, '<' and '>'), and the whole text at most maxUntrustedXmlEscapeWork, the sum over those
-    characters of their position in their value; both measure the decoded value, so a state that
-    passes still passes after it has been saved again. A run of text between tags may hold at most
+    JUCE appends each character reference of an attribute value to the value read so far, measuring
+    and copying that value again each time: one value of n references costs n * n / 2. A value may
+    therefore hold at most maxUntrustedXmlEscapesPerValue characters that JUCE's writer escapes
+    (references, and what it writes as references: non-ASCII characters, controls, '<' and '>'),
+    and the whole text at most maxUntrustedXmlEscapeWork, the sum over those characters of their
+    place in their value. Both count characters of the decoded value, so a state that passes still
+    passes once it has been saved again. A run of text between tags may hold at most
     maxUntrustedXmlEscapesPerValue references too.
 
-    JUCE keeps every element and attribute name in one process-wide sorted pool, inserting each new
-    name by moving the names after it, so distinct names are limited; so are elements (each becomes
-    an object many times the size of its text) and the attributes of one element (each looked up by
-    a linear search). Our own state of a long non-ASCII path has a few thousand escapes, a few dozen
-    names, elements and attributes. */
-inline constexpr int maxUntrustedXmlEscapesPerValue = 16384;
-inline constexpr juce::int64 maxUntrustedXmlEscapeWork = juce::int64 { 1 } << 28;
+    JUCE keeps every element and attribute name in one process-wide sorted pool, inserting a new
+    name by moving every name after it, so distinct names are limited; so are elements (each becomes
+    an object many times the size of its text) and the attributes of one element (each lookup is a
+    linear search).
+
+    The longest values a state holds are names and paths; a path of 4096 bytes has at most 4096
+    escapes, and the total allows eight such values. A state uses a few dozen names, elements and
+    attributes. */
+inline constexpr int maxUntrustedXmlEscapesPerValue = 8192;
+inline constexpr juce::int64 maxUntrustedXmlEscapeWork = juce::int64 { 1 } << 26;
 inline constexpr int maxUntrustedXmlNames = 4096;
 inline constexpr int maxUntrustedXmlElements = 4096;
 inline constexpr int maxUntrustedXmlAttributesPerElement = 4096;
