@@ -21,13 +21,13 @@ std::unique_ptr<juce::XmlElement> parse (const std::string& text, juce::String& 
     return parseUntrustedXml (text.data(), text.size(), error);
 }
 
-/** Distinct attribute names with empty values. */
-std::string attributes (int count, const char* prefix)
+/** Attributes of distinct names with empty values. */
+std::string distinctAttributes (int count)
 {
     std::string result;
 
     for (int i = 0; i < count; ++i)
-        result += std::string (" ") + prefix + std::to_string (i) + "=\"\"";
+        result += " a" + std::to_string (i) + "=\"\"";
 
     return result;
 }
@@ -69,7 +69,7 @@ TEST (UntrustedXml, EveryLimitAcceptsTextAtItAndRefusesTextOneBeyond)
               return text + "/>";
           },
           fullValuesInTheWork, "too many escaped characters in long values" },
-        { "distinct names", [] (int n) { return "<r" + attributes (n - 1, "a") + "/>"; },
+        { "distinct names", [] (int n) { return "<r" + distinctAttributes (n - 1) + "/>"; },
           maxUntrustedXmlNames, "too many different names" },
         { "elements", [] (int n) { return "<r>" + repeated ("<c/>", n - 1) + "</r>"; },
           maxUntrustedXmlElements, "too many elements" },
