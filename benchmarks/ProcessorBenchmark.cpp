@@ -1,47 +1,20 @@
 // The whole audio callback (engine, mono mixes, level meter) beside the bare engine of the same
 // instance, per stereo frame at 48 kHz, so that the processor's own overhead shows as a ratio.
 
+#include "ScratchDataFolder.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 
-// The processor creates its product folder: keep it out of the machine-wide data folder.
-class ScratchDataFolder
-{
-public:
-    ScratchDataFolder()
-    {
-        if (std::getenv ("ORV_REVERB_DATA_DIR") != nullptr)
-            return;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orv-benchmark-", "", false);
-        folder.createDirectory();
-        ::setenv ("ORV_REVERB_DATA_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScratchDataFolder()
-    {
-        if (folder != juce::File())
-        {
-            ::unsetenv ("ORV_REVERB_DATA_DIR");
-            folder.deleteRecursively();
-        }
-    }
-
-private:
-    juce::File folder;
-};
-
 template <bool wholeCallback>
 void processorVersusEngine (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const ScratchDataFolder dataFolder;
+    const orv::bench::ScratchDataFolder dataFolder;
 
     const auto blockLength = (int) state.range (0);
     TavrineAlgorithmicReverbAudioProcessor processor;

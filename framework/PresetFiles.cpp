@@ -7,8 +7,11 @@ namespace presetFiles
 {
 namespace
 {
-/** Far above any preset the framework writes (even with samples); a larger file is not read into memory. */
-constexpr juce::int64 maxPresetFileSize = 64 * 1024 * 1024;
+/** A preset of this plug-in holds its names, a dozen numbers and an empty sequencer: a few
+    hundred bytes, a few kilobytes with the longest names that references can spell. A larger
+    file is refused without being read. (Sample slots, which this plug-in never fills, would
+    need room for their WAV images.) */
+constexpr juce::int64 maxPresetFileSize = 1024 * 1024;
 
 bool isListableFolder (const juce::File& folder)
 {

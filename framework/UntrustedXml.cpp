@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 #if ! JUCE_WINDOWS
  #include <sys/stat.h>
@@ -51,6 +53,14 @@ bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
     return true;
 }
 
+/** Whether JUCE's XML writer puts the character into an attribute value as it is, rather than as
+    a character reference. */
+bool isWrittenAsItIs (unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c != 0 && std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", c) != nullptr);
+}
+
 /** Walks the text the way JUCE's XmlDocument will, accepting only constructs on which that
     parser's path is known and bounded; see parseUntrustedXml (). */
 class XmlTextCheck
@@ -64,11 +74,11 @@ public:
             return fail ("not enough input");
 
         // Before the root element: blanks, comments and processing instructions (the XML declaration).
-        for (bool skipped = true; skipped;)
+        for (const Section* skipped = &comment; skipped != nullptr;)
         {
             skipBlanks();
 
-            if (! skipSection ({ comment, header }, skipped))
+            if (! skipSection ({ &comment, &header }, skipped))
                 return false;
         }
 
@@ -83,13 +93,13 @@ public:
             // p is at the '<' of a start tag.
             ++p;
 
-            if (! skipName())
-                return fail ("tag name missing");
+            if (! skipName ("tag name missing"))
+                return false;
 
             if (++depth > maxUntrustedXmlDepth)
                 return fail ("elements nested too deeply");
 
-            if (! readAttributes())
+            if (! countElement() || ! readAttributes())
                 return false;
 
             if (startsWith ("/>"))
@@ -107,18 +117,22 @@ public:
             // Content of the innermost open element, up to the next child's start tag.
             for (;;)
             {
-                if (! skipText ('<'))
+                if (! skipContentText())
                     return false;
 
                 if (p == end)
                     return fail ("unmatched tags");
 
-                bool skipped = false;
+                const Section* skipped = nullptr;
 
-                if (! skipSection ({ comment, cdata }, skipped))
+                if (! skipSection ({ &comment, &cdata }, skipped))
                     return false;
 
-                if (skipped)
+                // JUCE keeps a CDATA section as a text element and drops a comment.
+                if (skipped == &cdata && ! countElement())
+                    return false;
+
+                if (skipped != nullptr)
                     continue;
 
                 if (startsWith ("</"))
@@ -202,36 +216,94 @@ private:
     static constexpr Section cdata { "<![CDATA[", "]]>", "unterminated CDATA section" };
 
     // When p is at the opener of one of the sections, skips through its closer; `skipped` tells
-    // whether one started here. False only for a section that is not closed.
-    bool skipSection (std::initializer_list<Section> sections, bool& skipped)
+    // which one started here, if any. False only for a section that is not closed.
+    bool skipSection (std::initializer_list<const Section*> sections, const Section*& skipped)
     {
-        skipped = false;
+        skipped = nullptr;
 
-        for (const auto& section : sections)
+        for (const auto* section : sections)
         {
-            if (startsWith (section.opener))
+            if (startsWith (section->opener))
             {
-                skipped = true;
-                p += std::strlen (section.opener);
-                return skipPast (section.closer) || fail (section.unterminated);
+                skipped = section;
+                p += std::strlen (section->opener);
+                return skipPast (section->closer) || fail (section->unterminated);
             }
         }
 
         return true;
     }
 
-    // Skips text up to `stop` or the end, accepting only complete references.
-    bool skipText (char stop)
+    // Skips an attribute value up to its closing quote or the end, accepting only complete
+    // references and counting what JUCE's reader and writer escape (see maxUntrustedXmlEscapeWork).
+    bool skipAttributeValue (char quote)
     {
-        while (p < end && *p != stop)
+        juce::int64 position = 0;
+        int numEscapes = 0;
+
+        for (; p < end && *p != quote; ++position)
         {
-            if (*p != '&')
-                ++p;
-            else if (! skipReference())
-                return fail ("illegal escape sequence");
+            const auto c = (unsigned char) *p;
+            const auto isEscape = c == '&' || (c < 0x80 && ! isWrittenAsItIs (c)) || c >= 0xc0;
+
+            if (c == '&')
+            {
+                if (! skipReference())
+                    return fail ("illegal escape sequence");
+            }
+            else
+            {
+                // A character's UTF-8 continuation bytes are skipped with it.
+                for (++p; p < end && (*p & 0xc0) == 0x80; ++p) {}
+            }
+
+            if (! isEscape)
+                continue;
+
+            if (++numEscapes > maxUntrustedXmlEscapesPerValue)
+                return fail ("too many escaped characters in one value");
+
+            escapeWork += position;
+
+            if (escapeWork > maxUntrustedXmlEscapeWork)
+                return fail ("too many escaped characters in long values");
         }
 
         return true;
+    }
+
+    // Skips text between tags up to the next '<' or the end, accepting only complete references.
+    bool skipContentText()
+    {
+        int numReferences = 0;
+        bool isBlank = true;
+
+        while (p < end && *p != '<')
+        {
+            if (*p == '&')
+            {
+                if (++numReferences > maxUntrustedXmlEscapesPerValue)
+                    return fail ("too many character references in one text");
+
+                if (! skipReference())
+                    return fail ("illegal escape sequence");
+
+                isBlank = false;
+            }
+            else
+            {
+                isBlank = isBlank && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n');
+                ++p;
+            }
+        }
+
+        // JUCE keeps text that is not blank as an element of its own.
+        return isBlank || countElement();
+    }
+
+    bool countElement()
+    {
+        return ++numElements <= maxUntrustedXmlElements || fail ("too many elements");
     }
 
     void skipBlanks()
@@ -251,21 +323,25 @@ private:
     }
 
     // ASCII names only: every name JUCE accepts without an assertion and the state format needs.
-    bool skipName()
+    // Each distinct one is counted, since JUCE keeps it in its pool of names.
+    bool skipName (const char* reasonWhenMissing)
     {
         if (p == end || ! isNameStart (*p))
-            return false;
+            return fail (reasonWhenMissing);
+
+        const auto* start = p;
 
         while (p < end && isNameChar (*p))
             ++p;
 
-        return true;
+        names.emplace (start, (size_t) (p - start));
+        return (int) names.size() <= maxUntrustedXmlNames || fail ("too many different names");
     }
 
     // Leaves p at the "/>" or ">" that ends the start tag.
     bool readAttributes()
     {
-        for (;;)
+        for (int numAttributes = 0;; ++numAttributes)
         {
             skipBlanks();
 
@@ -275,8 +351,11 @@ private:
             if (*p == '>' || startsWith ("/>"))
                 return true;
 
-            if (! skipName())
-                return fail ("illegal character found in tag");
+            if (numAttributes == maxUntrustedXmlAttributesPerElement)
+                return fail ("too many attributes in one element");
+
+            if (! skipName ("illegal character found in tag"))
+                return false;
 
             skipBlanks();
 
@@ -291,7 +370,7 @@ private:
 
             const auto quote = *p++;
 
-            if (! skipText (quote))
+            if (! skipAttributeValue (quote))
                 return false;
 
             if (p == end)
@@ -349,6 +428,9 @@ private:
 
     const char* p;
     const char* const end;
+    int numElements = 0;
+    juce::int64 escapeWork = 0;
+    std::unordered_set<std::string_view> names;
 };
 } // namespace
 } // namespace untrustedXml
@@ -377,6 +459,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_
         error = check.error;
         return {};
     }
+
+    // JUCE drops the names that nothing holds any more from its pool only every 30 seconds:
+    // until then, restoring state after state of new names would grow the pool without bound,
+    // and each new name moves every name after it. Dropping them now keeps the pool at the names
+    // in use and this text's.
+    juce::StringPool::getGlobalPool().garbageCollect();
 
     juce::XmlDocument document (juce::String::fromUTF8 (utf8Text, (int) length));
     auto element = document.getDocumentElement();
@@ -481,6 +569,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file,
     }
    #endif
 
+    if (file.getSize() > maxBytes)
+    {
+        error = "the file is too large";
+        return {};
+    }
+
     juce::MemoryBlock data;
 
     {
@@ -492,7 +586,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file,
             return {};
         }
 
-        // Bounded even when the "file" is a device that never ends.
+        // Bounded even when the file grows while it is read.
         in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
     }
 

@@ -9,6 +9,31 @@ namespace tavrine
 /** The deepest element nesting that text from outside may have; the state format itself uses two levels. */
 inline constexpr int maxUntrustedXmlDepth = 16;
 
+/** Limits on text from outside that keep JUCE's XmlDocument about linear in the size of the text.
+
+    JUCE appends each character reference of an attribute value to the value read so far, measuring
+    and copying that value again each time: one value of n references costs n * n / 2. A value may
+    therefore hold at most maxUntrustedXmlEscapesPerValue characters that JUCE's writer escapes
+    (references, and what it writes as references: non-ASCII characters, controls, '<' and '>'),
+    and the whole text at most maxUntrustedXmlEscapeWork, the sum over those characters of their
+    place in their value. Both count characters of the decoded value, so a state that passes still
+    passes once it has been saved again. A run of text between tags may hold at most
+    maxUntrustedXmlEscapesPerValue references too.
+
+    JUCE keeps every element and attribute name in one process-wide sorted pool, inserting a new
+    name by moving every name after it, so distinct names are limited; so are elements (each becomes
+    an object many times the size of its text) and the attributes of one element (each lookup is a
+    linear search).
+
+    The longest values a state holds are names and paths; a path of 4096 bytes has at most 4096
+    escapes, and the total allows eight such values. A state uses a few dozen names, elements and
+    attributes. */
+inline constexpr int maxUntrustedXmlEscapesPerValue = 8192;
+inline constexpr juce::int64 maxUntrustedXmlEscapeWork = juce::int64 { 1 } << 26;
+inline constexpr int maxUntrustedXmlNames = 4096;
+inline constexpr int maxUntrustedXmlElements = 4096;
+inline constexpr int maxUntrustedXmlAttributesPerElement = 4096;
+
 /**
     Parses XML text that came from outside the program: a host's state chunk or a preset file.
 
@@ -29,7 +54,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8Text, size_
 /** Reads and parses a small XML file of ours (a preset, "Settings.txt", "GUISize.txt") as JUCE's
     XmlDocument would read a file (a UTF-8 byte-order mark is skipped, UTF-16 with a byte-order
     mark is converted), but through parseUntrustedXml (), since such a file may be damaged or
-    foreign, and reading at most `maxBytes`, so a device that never ends cannot exhaust memory. */
+    foreign. A file larger than `maxBytes` is refused before it is read, and no more than that
+    is ever read, so a file that grows meanwhile cannot exhaust memory either. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error);
 
 /** Decodes juce::MemoryBlock::toBase64Encoding () text like juce::MemoryBlock::fromBase64Encoding (),

@@ -4,6 +4,7 @@
 // Usage: orv_fuzz_seeds <chunk folder> <preset folder>
 
 #include "FuzzProcessor.h"
+#include "framework/UntrustedXml.h"
 
 #include <iostream>
 
@@ -51,6 +52,17 @@ int main (int argc, char** argv)
     orv::fuzz::FuzzProcessor full;
     full.fillEverySection();
     writeSeeds (full, chunks, presets, "every-section");
+
+    {
+        // The longest escaped names a state may hold: each character becomes a reference, and
+        // JUCE's reader spends time on the square of the references in one value, so mutations
+        // that repeat parts of these reach the inputs that would be slow.
+        orv::fuzz::FuzzProcessor longNames;
+        const auto name = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9&\"\n"), tavrine::maxUntrustedXmlEscapesPerValue / 4);
+        longNames.pluginState.presetName = name;
+        longNames.pluginState.bankName = name;
+        writeSeeds (longNames, chunks, presets, "long-names");
+    }
 
     // An older state: sequencer steps in threes, no preset version.
     juce::XmlElement old ("PluginState");

@@ -1,4 +1,5 @@
 #include "StateTestProcessor.h"
+#include "framework/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,10 @@ TEST (PresetFiles, AFileThatDoesNotParseChangesNothingAndLeavesTheReasonInTheDeb
     {
         const char* name;
         std::string bytes;
+        const char* message = nullptr;
     };
+
+    const auto withName = [] (const std::string& name) { return "<PluginState preset=\"" + name + "\" size=\"0.875\"/>"; };
 
     const Case cases[] = {
         { "empty", "" },
@@ -179,6 +183,11 @@ TEST (PresetFiles, AFileThatDoesNotParseChangesNothingAndLeavesTheReasonInTheDeb
         { "entity expansion", "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><PluginState size=\"&b;\"/>" },
         { "external entity", "<!DOCTYPE x SYSTEM \"Settings.txt\"><PluginState size=\"0.875\"/>" },
         { "processing instruction inside", "<PluginState size=\"0.875\"><?pi?>x</PluginState>" },
+        // JUCE's reader takes a time that grows with the square of the references in one value.
+        { "8 MB name of &amp;", withName (juce::String::repeatedString ("&amp;", (8 << 20) / 5).toStdString()), "the file is too large" },
+        { "8 MB name of letters", withName (std::string (8 << 20, 'x')), "the file is too large" },
+        { "name of too many references", withName (juce::String::repeatedString ("&#233;", maxUntrustedXmlEscapesPerValue + 1).toStdString()),
+          "too many escaped characters in one value" },
     };
 
     for (const auto& c : cases)
@@ -203,6 +212,11 @@ TEST (PresetFiles, AFileThatDoesNotParseChangesNothingAndLeavesTheReasonInTheDeb
         const auto message = readBytes (debugFile);
         EXPECT_FALSE (message.empty());
         EXPECT_EQ (message.find ("earlier"), std::string::npos);
+
+        if (c.message != nullptr)
+        {
+            EXPECT_EQ (message, c.message);
+        }
     }
 }
 

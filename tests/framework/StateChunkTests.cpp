@@ -250,6 +250,10 @@ TEST (StateChunk, AnInvalidChunkAppliesNothingAndTheInstanceKeepsWorking)
         { "character reference beyond Unicode", makeChunk (replaced (text, "Saved", "&#x110000;")) },
         { "processing instruction inside", makeChunk (header + "<PluginState size=\"0.9\"><?pi x?>text</PluginState>") },
         { "unquoted attribute", makeChunk (header + "<PluginState size=0.9/>") },
+        // JUCE's reader takes a time that grows with the square of the references in one value.
+        { "8 MB name of &amp;", makeChunk (replaced (text, "Saved", repeated ("&amp;", (8 << 20) / 5))) },
+        { "8 MB name of &#233;", makeChunk (replaced (text, "Saved", repeated ("&#233;", (8 << 20) / 6))) },
+        { "1000 &amp; after 8 MB of letters", makeChunk (replaced (text, "Saved", repeated ("x", 8 << 20) + repeated ("&amp;", 1000))) },
     };
 
     for (const auto& c : cases)
