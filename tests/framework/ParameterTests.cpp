@@ -329,6 +329,43 @@ TEST (ParameterText, TypedTextsInTheParametersUnitsBecomeNormalisedValues)
     }
 }
 
+TEST (ParameterText, ACommaIsReadAsDecimalMarkOnlyWhereItCanBeNothingElse)
+{
+    // A text that may group thousands is not read at all: the value stays as it was.
+    constexpr auto unchanged = 0.42f;
+
+    struct Case
+    {
+        ParameterFactory make;
+        const char* text;
+        float expected;
+    };
+
+    const std::vector<Case> cases {
+        { makePreDelay, "1,5 sec", 1.0f },               // 1500 ms, beyond the range
+        { makePreDelay, "0,075 sec", 0.5f },             // 75 ms
+        { makePreDelay, "7,5 ms", std::sqrt (7.5f / 300.0f) },
+        { makePreDelay, "-0,5", 0.0f },
+        { makeSize, "55,6%", 0.556f },
+        { makeMix, "70,5/29,5", 0.295f },
+        { makeBandwidth, "12,5 kHz", (std::log10 (12500.0f) - 3.0f) / (std::log10 (21000.0f) - 3.0f) },
+        { makePreDelay, "1,500 ms", unchanged },         // 1.5 or 1500
+        { makeBandwidth, "12,000 hz", unchanged },
+        { makePreDelay, "1,000,5", unchanged },
+        { makePreDelay, "1,500.5 ms", unchanged },
+        { makePreDelay, "1.000,5 ms", unchanged },
+        { makePreDelay, "1, 5 ms", unchanged },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto parameter = c.make();
+        parameter->setValue (unchanged);
+        EXPECT_NEAR (parameter->getValueForText (c.text), c.expected, 2.0e-5f)
+            << parameter->paramID << " \"" << c.text << "\"";
+    }
+}
+
 TEST (ParameterText, ATextWithoutANumberGivesTheCurrentValueWithinZeroToOne)
 {
     for (const auto& make : std::vector<ParameterFactory> { makePreDelay, makeSize, makeMix, makeBypass, makeBandwidth, makePlainGain })
