@@ -1,5 +1,6 @@
 #include "framework/PellAudioParameter.h"
 #include "AllocationCounter.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ struct RefreshRecorder final : public PellAudioParameter::Listener
     float seenValue = -1.0f;
 };
 
-void runMessageLoop()
+/** Runs the message loop until the parameter's posted refresh has run. */
+bool refreshHasRun (const PellAudioParameter& parameter)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return orvtest::runMessageLoopUntil ([&] { return ! parameter.isUpdatePending(); });
 }
 } // namespace
 
@@ -159,7 +161,7 @@ TEST (Parameter, SetValueCallsTheBoundFunctionsInOrderWithFreshValuesAndPostsOne
 
     RefreshRecorder recorder;
     preDelay->listeners.add (&recorder);
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*preDelay));
 
     EXPECT_EQ (recorder.refreshes, 1);
     EXPECT_FALSE (preDelay->updating.load());
@@ -186,7 +188,6 @@ TEST (Parameter, SetValueAllocatesNothingWhileARefreshIsPending)
     });
 
     EXPECT_EQ (allocations, 0);
-    runMessageLoop();
 }
 
 TEST (Parameter, AnEqualOrNaNValueChangesNothing)
@@ -239,7 +240,6 @@ TEST (Parameter, ValuesOutsideZeroToOneAreKeptAndEachReaderHandlesThem)
     auto bandwidth = makeBandwidth();
     bandwidth->setValue (2.0f);
     EXPECT_NEAR (bandwidth->getRangedValue(), 21000.0f * 21.0f, 1.0f); // extrapolated on the log scale
-    runMessageLoop();
 }
 
 TEST (Parameter, FrequencyMappingIsLogarithmic)
@@ -253,8 +253,6 @@ TEST (Parameter, FrequencyMappingIsLogarithmic)
         bandwidth->setValue (position);
         EXPECT_NEAR (bandwidth->getRangedValue(), hz, hz * 1.0e-6f) << position;
     }
-
-    runMessageLoop();
 }
 
 TEST (Parameter, SetRangeWithoutABoundKnobCallsNothing)
@@ -379,8 +377,6 @@ TEST (ParameterText, ATextWithoutANumberGivesTheCurrentValueWithinZeroToOne)
         parameter->setValue (1.7f);
         EXPECT_FLOAT_EQ (parameter->getValueForText ("what"), 1.0f) << parameter->paramID;
     }
-
-    runMessageLoop();
 }
 
 TEST (ParameterText, EveryDisplayTextReadsBackToTheValueItShows)
@@ -399,8 +395,6 @@ TEST (ParameterText, EveryDisplayTextReadsBackToTheValueItShows)
             EXPECT_NEAR (parameter->getValueForText (shown), expected, tolerance) << parameter->paramID << " \"" << shown << "\"";
         }
     }
-
-    runMessageLoop();
 }
 
 //==============================================================================
@@ -417,7 +411,8 @@ TEST (ParameterRefresh, ManyHostChangesGiveOneRefreshShowingTheLastValue)
     });
     host.join();
 
-    runMessageLoop();
+    // Once the refresh has run nothing is pending, so no later one can follow.
+    ASSERT_TRUE (refreshHasRun (*mix));
 
     EXPECT_EQ (recorder.refreshes, 1);
     EXPECT_FLOAT_EQ (recorder.seenValue, 1.0f);
@@ -444,21 +439,29 @@ TEST (ParameterRefresh, ListenersAreCalledFromTheLastRegisteredToTheFirst)
     size->listeners.add (&third);
 
     size->setValue (0.9f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*size));
 
     EXPECT_EQ (order, (std::vector<int> { 3, 2, 1 }));
 }
 
 TEST (ParameterRefresh, APendingRefreshIsCancelledWhenTheParameterGoes)
 {
-    RefreshRecorder recorder;
+    RefreshRecorder recorder, youngerRecorder;
+    auto younger = std::unique_ptr<PellAudioParameter>();
 
     {
         auto size = makeSize();
         size->listeners.add (&recorder);
         size->setValue (0.9f);
+
+        // A parameter made later, with a refresh posted later: timers of one interval fire in
+        // the order they were started, so once its refresh has run the first one's would have.
+        younger = makeSize();
+        younger->listeners.add (&youngerRecorder);
+        younger->setValue (0.9f);
     }
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*younger));
+    EXPECT_EQ (youngerRecorder.refreshes, 1);
     EXPECT_EQ (recorder.refreshes, 0);
 }

@@ -1,6 +1,7 @@
 #include "framework/PluginState.h"
 #include "framework/DataFolder.h"
 #include "editor/BrascaDefaultLookAndFeel.h"
+#include "MessageLoop.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -172,7 +173,6 @@ TEST_F (PluginStateTest, ABindingToAnUnknownIDGoesToTheFallback)
 
     state.fallbackParameter->setValue (0.5f);
     EXPECT_EQ (received, (std::vector<float> { 0.0f, 0.5f }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
 TEST_F (PluginStateTest, MenuResultsRecordLearnAndUnlearnRequests)
@@ -251,6 +251,15 @@ TEST (TempoHolder, TellsItsListenersOnlyAfterAChangeAndCopesWithOneLeaving)
     };
 
     BPMAndTimeSignature tempo;
+
+    // A holder made later ticks with the same period after the first one: once it has told its
+    // listener of a change, the first holder's timer has looked at least once.
+    BPMAndTimeSignature witness;
+    std::vector<juce::String> witnessCalls;
+    Recorder witnessRecorder (witness, witnessCalls, "witness", false);
+    witness.addListener (&witnessRecorder);
+    witness.changed = true;
+
     EXPECT_EQ (tempo.bpm, 120.0);
     EXPECT_EQ (tempo.bpmReciprocal, 1.0 / 120.0);
 
@@ -259,14 +268,14 @@ TEST (TempoHolder, TellsItsListenersOnlyAfterAChangeAndCopesWithOneLeaving)
     tempo.addListener (&stays);
     tempo.addListener (&leaves);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return ! witnessCalls.empty(); }));
     EXPECT_TRUE (calls.empty());
 
     tempo.bpm = 90.0;
     tempo.timeSignatureFirst = 6;
     tempo.timeSignatureSecond = 8;
     tempo.changed = true;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return calls.size() >= 2; }));
 
     EXPECT_EQ (calls, (std::vector<juce::String> { "leaves 90 8/6", "stays 90 8/6" }));
     EXPECT_FALSE (tempo.changed);
