@@ -148,7 +148,13 @@ TEST_F (PluginStateTest, ABindingIsCalledAtOnceInUnitsAndOnEveryChange)
 TEST_F (PluginStateTest, LookupsMatchIDsExactlyAndFindTheFirstOfDuplicates)
 {
     auto* first = addParameter ("size", 0.25f);
-    auto* duplicate = addParameter ("size", 0.75f);
+
+    // JUCE refuses a second parameter of one ID on a processor (in a debug build), so the
+    // duplicate is put on the state's list only, after the first, where a lookup meets it.
+    PellAudioParameter duplicateParameter ("size", "size name", 0.75f, 0.0f, 1.0f, 0.0f, 1.0f);
+    auto* duplicate = &duplicateParameter;
+    state.parameters.add (duplicate);
+    const juce::ScopeGuard unlist { [&] { state.parameters.removeFirstMatchingValue (duplicate); } };
 
     EXPECT_EQ (&state.getParameterForID ("size"), first);
     EXPECT_EQ (&state.getParameterForID ("Size"), state.fallbackParameter.get());
