@@ -32,6 +32,13 @@ if (ORV_SANITIZE_THREAD)
     target_link_options (orv_juce_options INTERFACE -fsanitize=thread)
 endif()
 
+# Every finding stops the program that made it: a report that scrolls past a passing test is lost.
+if (ORV_SANITIZE_ADDRESS)
+    target_compile_options (orv_juce_options INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    target_link_options (orv_juce_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # The JUCE modules the product uses.
 set (ORV_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra

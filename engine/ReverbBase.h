@@ -115,6 +115,12 @@ public:
     /** Clears the reverb's audio state. */
     virtual void reset() = 0;
 
+    /** The values last passed to these setters, in their own units; NaN before the first call. */
+    float getPreDelay() const noexcept { return publishedPreDelay.load(); }
+    float getHighCut() const noexcept { return publishedHighCut.load(); }
+    float getDecayTime() const noexcept { return publishedDecay.load(); }
+    float getDamping() const noexcept { return publishedDamping.load(); }
+
     //==============================================================================
     static constexpr int numModulationDestinations = 7;
 

@@ -87,8 +87,9 @@ void TavrinePlateReverb::setSampleRate (double newSampleRate)
 
     for (size_t i = 0; i < tapTable.size(); ++i)
     {
-        // Single precision throughout, as the taps have always been placed.
-        const auto position = (float) tapTable[i].count / 88.2f * (float) newSampleRate / 1000.0f;
+        // In double and rounded once, as the line lengths are: at 88.2 kHz the taps sit exactly
+        // on their counts, and at other rates no step adds its own rounding.
+        const auto position = (float) ((tapTable[i].count / 88.2) * newSampleRate / 1000.0);
         const auto wholeSamples = (int) position;
         tapPositions[i] = { wholeSamples, position - (float) wholeSamples };
         chunkLength = std::min (chunkLength, getLine (tapTable[i].line).bufferSize - wholeSamples);

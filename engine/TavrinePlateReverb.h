@@ -6,6 +6,7 @@
 #include "engine/ReverbBase.h"
 
 #include <array>
+#include <utility>
 
 //==============================================================================
 /**
@@ -115,6 +116,14 @@ public:
 
     /** The line of each entry of lineCounts. */
     tavrine::InterpolatedDelay& getLine (int index) noexcept;
+
+    /** Where a tap of tapTable reads at the current rate: whole samples behind the write
+        index, and the fraction of a sample further back.
+    */
+    std::pair<int, float> getTapPosition (int tap) const noexcept
+    {
+        return { tapPositions[(size_t) tap].wholeSamples, tapPositions[(size_t) tap].fraction };
+    }
 
 private:
     friend class MegaOrvReverb;

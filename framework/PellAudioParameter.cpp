@@ -16,17 +16,44 @@ struct TypedNumber
     juce::String unit;
 };
 
+/** The number with a decimal comma written as a point; empty when a comma in it may be
+    anything else. "1,5" can only be one and a half; "1,500" is one and a half to some and
+    fifteen hundred to others, and "1,500.5" or "1.000,5" group thousands: none of those is read,
+    rather than read as a value the user did not mean.
+*/
+juce::String withDecimalPoint (const juce::String& numberText)
+{
+    const auto comma = numberText.indexOfChar (',');
+
+    if (comma < 0)
+        return numberText;
+
+    if (numberText.lastIndexOfChar (',') != comma || numberText.containsChar ('.'))
+        return {};
+
+    const auto whole = numberText.substring (0, comma).trimCharactersAtStart ("+-");
+    const auto fraction = numberText.substring (comma + 1).initialSectionContainingOnly ("0123456789");
+    const auto mayGroupThousands = whole.isNotEmpty() && whole.length() <= 3 && whole.containsOnly ("0123456789")
+                                && ! whole.startsWithChar ('0') && fraction.length() == 3;
+
+    if (fraction.isEmpty() || mayGroupThousands)
+        return {};
+
+    return numberText.replaceCharacter (',', '.');
+}
+
 TypedNumber readTypedNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    const auto numberText = trimmed.initialSectionContainingOnly ("+-0123456789.eE");
+    const auto typedNumberText = trimmed.initialSectionContainingOnly ("+-0123456789.,eE");
+    const auto numberText = withDecimalPoint (typedNumberText);
 
     if (! numberText.containsAnyOf ("0123456789"))
         return {};
 
     // Typed text is outside input: read without overflow, and kept well inside float's range.
     const auto number = juce::jlimit (-1.0e30, 1.0e30, readUntrustedDouble (numberText));
-    return { true, number, trimmed.substring (numberText.length()).trim().toLowerCase() };
+    return { true, number, trimmed.substring (typedNumberText.length()).trim().toLowerCase() };
 }
 
 float clampTo0to1 (float proportion)

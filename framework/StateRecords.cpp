@@ -285,13 +285,15 @@ void ModulationMatrixState::setRow (int row, int source, int destination,
     r.sourceName = sourceName;
     r.destinationName = destinationName;
 
+    // Listeners hear about the source the edit names, not the row's source after it: a row
+    // cleared with "---" then reports that its old source may have lost its last user.
     auto inUse = false;
 
-    if (r.source >= 1)
+    if (source >= 1)
         for (int i = 0; i < getNumUsableRows(); ++i)
-            inUse = inUse || rows.getUnchecked (i)->source == r.source;
+            inUse = inUse || rows.getUnchecked (i)->source == source;
 
-    listeners.call ([&r, inUse] (Listener& l) { l.sourceUseChanged (r.source, inUse, r.enabled); });
+    listeners.call ([&r, source, inUse] (Listener& l) { l.sourceUseChanged (source, inUse, r.enabled); });
     listeners.call ([row] (Listener& l) { l.rowChanged (row, true); });
     listeners.call ([row] (Listener& l) { l.destinationTaken (row); });
     r.lastDestination = r.destination;

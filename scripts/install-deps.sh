@@ -9,6 +9,9 @@ apt-get install -y --no-install-recommends \
     libgtest-dev libgmock-dev libbenchmark-dev \
     lilv-utils
 
+# ccache shares compiled JUCE objects between build folders and runs (the CMake files use it when present).
+apt-get install -y --no-install-recommends ccache
+
 # The editor tests paint text and check its pixels: they need a typeface JUCE picks by default.
 apt-get install -y --no-install-recommends fonts-dejavu-core
 

@@ -4,10 +4,12 @@
 // hand, and a minimal processor that owns a plug-in state the way the product's does.
 
 #include "framework/PluginState.h"
+#include "MessageLoop.h"
 #include "TestProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace orv::test
@@ -91,9 +93,35 @@ inline void dragUp (juce::Component& component, float pixelsUp, juce::ModifierKe
     component.mouseUp (mouseEvent (component, end, mods.withoutMouseButtons(), 1, start));
 }
 
-inline void runMessageLoop (int milliseconds = 60)
+/** Runs the message loop until none of the parameters has a widget refresh pending or running. */
+template <typename Parameters>
+bool refreshesHaveRun (const Parameters& parameters)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    return orvtest::runMessageLoopUntil ([&]
+    {
+        for (const auto* p : parameters)
+            if (p->isUpdatePending() || p->updating.load())
+                return false;
+
+        return true;
+    });
+}
+
+inline bool refreshesHaveRun (std::initializer_list<const tavrine::PellAudioParameter*> parameters)
+{
+    return refreshesHaveRun<std::initializer_list<const tavrine::PellAudioParameter*>> (parameters);
+}
+
+/** A click posted with triggerClick has been handled, and so have the refreshes it caused. */
+template <typename Parameters>
+bool clickHandled (const Parameters& parameters)
+{
+    return orvtest::runPostedMessages() && refreshesHaveRun (parameters);
+}
+
+inline bool clickHandled (std::initializer_list<const tavrine::PellAudioParameter*> parameters)
+{
+    return clickHandled<std::initializer_list<const tavrine::PellAudioParameter*>> (parameters);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "MessageLoop.h"
 
 #include "editor/BrascaDefaultLookAndFeel.h"
 #include "editor/ImageToggleButton.h"
@@ -113,18 +114,23 @@ TEST_F (ImageToggleButtonTest, HoveringDoesNotChangeTheButtonState)
 
 TEST_F (ImageToggleButtonTest, OnOffTextFollowsClicksWhenAskedFor)
 {
-    button.triggerClick();
-    runMessageLoop();
+    // A click is posted to the message loop; each one flips the toggle state once handled.
+    const auto click = [this]
+    {
+        const auto before = button.getToggleState();
+        button.triggerClick();
+        return orvtest::runMessageLoopUntil ([&] { return button.getToggleState() != before; });
+    };
+
+    ASSERT_TRUE (click());
     EXPECT_EQ (button.getButtonText(), "Off") << "texts are the owner's unless asked for";
 
     button.showOnOffText = true;
-    button.triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (click());
     EXPECT_FALSE (button.getToggleState());
     EXPECT_EQ (button.getButtonText(), "Off");
 
-    button.triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (click());
     EXPECT_EQ (button.getButtonText(), "On");
 }
 

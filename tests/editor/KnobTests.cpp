@@ -277,8 +277,7 @@ TEST_F (KnobTest, ModulationRingIsDrawnWhileTheAmountIsNonZeroAndErasedOnce)
     const auto beforeRing = paintToImage (knob);
 
     amount = 0.5f;
-    runMessageLoop (100);
-    EXPECT_TRUE (knob.modulationShown);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([this] { return knob.modulationShown; }));
     EXPECT_GT (maxAlpha (knob.modulationImage), 0);
 
     // From the start angle, half the (margin-trimmed) sweep: the upper-left of the knob, not its right side.
@@ -296,8 +295,7 @@ TEST_F (KnobTest, ModulationRingIsDrawnWhileTheAmountIsNonZeroAndErasedOnce)
     EXPECT_GT (withRing.getPixelAt (onRing.x, onRing.y).getAlpha(), beforeRing.getPixelAt (onRing.x, onRing.y).getAlpha());
 
     amount = std::numeric_limits<float>::quiet_NaN();
-    runMessageLoop (100);
-    EXPECT_FALSE (knob.modulationShown) << "NaN counts as zero";
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([this] { return ! knob.modulationShown; })) << "NaN counts as zero";
     EXPECT_EQ (maxAlpha (knob.modulationImage), 0);
 
     knob.modulationAmount = nullptr;
@@ -324,7 +322,16 @@ TEST_F (KnobTest, WithoutAnAmountTheTimerDoesNothingAndNoGlowIsPainted)
     knob.setValue (0.4, juce::dontSendNotification);
     const auto before = paintToImage (knob);
 
-    runMessageLoop (100);
+    // A knob made later ticks with the same period after this one: once its ring shows, this
+    // knob's timer has run at least once.
+    float witnessAmount = 0.5f;
+    Knob witness;
+    parent.addChildComponent (witness);
+    witness.setBounds (0, 0, 60, 60);
+    witness.modulationAmount = &witnessAmount;
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return witness.modulationShown; }));
+    witness.modulationAmount = nullptr;
+
     EXPECT_FALSE (knob.modulationShown);
     EXPECT_EQ (maxAlpha (knob.modulationImage), 0);
 

@@ -109,7 +109,7 @@ TEST_F (BindingTest, HostChangesReachTheKnobThroughOneRefreshWithoutEcho)
     size->setValue (0.8f);
     EXPECT_FLOAT_EQ ((float) knob.getValue(), 2.0f) << "the refresh runs later on the message thread";
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size }));
     EXPECT_FLOAT_EQ ((float) knob.getValue(), knobValueFor (*size));
     EXPECT_FALSE (size->updating);
     EXPECT_TRUE (host.events.empty()) << host.describe();
@@ -133,13 +133,13 @@ TEST_F (BindingTest, AKnobDragIsReportedBetweenBeginAndEndGestures)
 TEST_F (BindingTest, AHostChangeDuringADragDropsTheNextDragStep)
 {
     state.bind ("size", &knob);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size }));
     HostRecorder host (*size);
 
     const auto start = knob.getLocalBounds().getCentre().toFloat();
     knob.mouseDown (mouseEvent (knob, start, juce::ModifierKeys::leftButtonModifier, 1, start));
     knob.mouseDrag (mouseEvent (knob, start.translated (0.0f, -20.0f), juce::ModifierKeys::leftButtonModifier, 1, start));
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size }));
     const auto valuesSent = host.count ("value");
     ASSERT_GE (valuesSent, 1) << host.describe();
     EXPECT_FLOAT_EQ (size->getValue(), size->normalise ((float) knob.getValue()));
@@ -151,7 +151,7 @@ TEST_F (BindingTest, AHostChangeDuringADragDropsTheNextDragStep)
     EXPECT_EQ (host.count ("value"), valuesSent) << host.describe();
     EXPECT_FALSE (size->updating);
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size }));
     EXPECT_FLOAT_EQ ((float) knob.getValue(), knobValueFor (*size)) << "the knob jumps back to the host's value";
 
     knob.mouseUp (mouseEvent (knob, start, {}, 1, start));
@@ -163,11 +163,11 @@ TEST_F (BindingTest, ADoubleClickResetsToTheDefaultWithoutGestures)
 {
     state.bind ("size", &knob);
     size->setValue (0.9f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size }));
     HostRecorder host (*size);
 
     size->mouseDown (mouseEvent (knob, { 30.0f, 30.0f }, juce::ModifierKeys::leftButtonModifier, 2));
-    runMessageLoop();
+    ASSERT_TRUE (clickHandled ({ size }));
 
     EXPECT_FLOAT_EQ (size->getValue(), size->getDefaultValue());
     EXPECT_EQ (host.count ("begin") + host.count ("end"), 0) << host.describe();
@@ -179,7 +179,7 @@ TEST_F (BindingTest, ADoubleClickResetsToTheDefaultWithoutGestures)
 TEST_F (BindingTest, BindingAButtonTakesTheParametersStateSilently)
 {
     bypass->setValue (1.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ bypass }));
     HostRecorder host (*bypass);
 
     state.bind ("bypass", &button);
@@ -197,13 +197,13 @@ TEST_F (BindingTest, ButtonRefreshDoesNotEchoAndAClickIsSentWithoutGesture)
     HostRecorder host (*bypass);
 
     bypass->setValue (1.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ bypass }));
     EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (bypass->getValue(), 1.0f);
     EXPECT_TRUE (host.events.empty()) << "the refresh is not reported back: " << host.describe();
 
     button.triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (clickHandled ({ bypass }));
     EXPECT_FALSE (button.getToggleState());
     EXPECT_EQ (bypass->getValue(), 0.0f);
     EXPECT_EQ (host.describe(), "value 0.000");
@@ -222,7 +222,7 @@ TEST_F (BindingTest, ComboBoxesFollowAndEditTheParameter)
     HostRecorder host (*mode);
     mode->bind (&box, true);
     mode->bindLinked (&linked);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ mode }));
     EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_EQ (linked.getSelectedId(), 2);
     EXPECT_EQ (box.getName(), "Mode");
@@ -232,12 +232,12 @@ TEST_F (BindingTest, ComboBoxesFollowAndEditTheParameter)
     EXPECT_FLOAT_EQ (mode->getValue(), 1.0f);
     EXPECT_EQ (host.describe(), "begin, value 1.000, end");
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ mode }));
     EXPECT_EQ (linked.getSelectedId(), 4);
     EXPECT_EQ (mode->getText (0.0f, 0), "Four");
 
     mode->setValue (0.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ mode }));
     EXPECT_EQ (box.getSelectedId(), 1);
     EXPECT_EQ (linked.getSelectedId(), 1);
     EXPECT_EQ (host.describe(), "begin, value 1.000, end") << "refreshes are not echoed";
@@ -247,7 +247,8 @@ TEST_F (BindingTest, ComboBoxesFollowAndEditTheParameter)
     mode->bind (&box, false);
     EXPECT_FALSE (mode->notifyUI);
     mode->setValue (1.0f);
-    runMessageLoop();
+    EXPECT_FALSE (mode->isUpdatePending()) << "no refresh is posted, so none can come later";
+    ASSERT_TRUE (orvtest::runPostedMessages());
     EXPECT_EQ (box.getSelectedId(), 1);
 
     mode->unBind();
@@ -268,14 +269,14 @@ TEST_F (BindingTest, AfterUnBindNoWidgetFollowsAndNoWidgetEdits)
     const auto knobBefore = knob.getValue();
     size->setValue (0.95f);
     bypass->setValue (1.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ size, bypass }));
     EXPECT_EQ (knob.getValue(), knobBefore);
     EXPECT_FALSE (button.getToggleState());
 
     HostRecorder host (*size);
     dragUp (knob, 40.0f);
     button.triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (clickHandled ({ size, bypass }));
     EXPECT_FLOAT_EQ (size->getValue(), 0.95f);
     EXPECT_EQ (bypass->getValue(), 1.0f);
     EXPECT_TRUE (host.events.empty()) << host.describe();

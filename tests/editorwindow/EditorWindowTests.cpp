@@ -332,6 +332,16 @@ TEST_F (EditorWindow, TheLevelMeterFeedsTheOpenEditorOnlyUntilItCloses)
             meter.pushSample (input, output);
     };
 
+    // Counts the frames the meter hands on: the mark that its own timer has run.
+    struct FrameCounter final : public tavrine::LevelMeter::Listener
+    {
+        void updateLevelMetersUI (float, float) override { ++frames; }
+        void updateLevelMetersUIRMS (float, float) override {}
+        int frames = 0;
+    } counter;
+
+    meter.addListener (&counter);
+
     {
         OpenEditor editor (processor);
         publishFrame (0.5f, 0.25f);
@@ -341,14 +351,15 @@ TEST_F (EditorWindow, TheLevelMeterFeedsTheOpenEditorOnlyUntilItCloses)
         EXPECT_NEAR (editor->mainUI->outputMeter->getValue(), 20.0 * std::log10 (0.25), 1.0e-6);
 
         // Opened and closed while the meter's own timer runs on the message thread.
+        const auto framesWhileOpen = counter.frames;
         publishFrame (1.0f, 1.0f);
-        runMessageLoop (100);
+        ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return counter.frames > framesWhileOpen; }));
     }
 
-    // No editor is registered any more: a published frame reaches nobody.
+    // No editor is registered any more: a frame the meter's timer hands on reaches no editor.
+    const auto framesAfterClose = counter.frames;
     publishFrame (1.0f, 1.0f);
-    meter.timerCallback();
-    runMessageLoop (100);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return counter.frames > framesAfterClose; }));
 
     // Levels above every earlier one: the peak follower takes a rise at once.
     OpenEditor reopened (processor);
@@ -356,6 +367,7 @@ TEST_F (EditorWindow, TheLevelMeterFeedsTheOpenEditorOnlyUntilItCloses)
     meter.timerCallback();
     EXPECT_NEAR (reopened->mainUI->inputMeter->getValue(), 20.0 * std::log10 (1.5), 1.0e-6);
     EXPECT_NEAR (reopened->mainUI->outputMeter->getValue(), 20.0 * std::log10 (1.25), 1.0e-6);
+    meter.removeListener (&counter);
 }
 
 TEST_F (EditorWindow, TheWindowIsBlackUnderTheScaledPanel)

@@ -239,7 +239,7 @@ TEST_F (MainPanel, KnobsAndBypassAreBoundToTheirParametersByID)
         b.knob->setValue (toMaximum ? b.knob->getMaximum() : b.knob->getMinimum(), juce::sendNotificationSync);
         EXPECT_EQ (p.getValue(), toMaximum ? 1.0f : 0.0f);
         EXPECT_EQ (host.count ("value"), 1) << host.describe();
-        runMessageLoop();
+        ASSERT_TRUE (refreshesHaveRun ({ &p }));
     }
 
     auto& bypass = parameter (processor, BYPASS);
@@ -256,7 +256,7 @@ TEST_F (MainPanel, OpeningWithBypassOnShowsItWithoutTellingTheParameterOrTheHost
     Processor processor;
     auto& bypass = parameter (processor, BYPASS);
     bypass.setValue (1.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ &bypass }));
 
     HostRecorder host (bypass);
     OpenEditor editor (processor);
@@ -283,19 +283,19 @@ TEST_F (MainPanel, PushButtonsNeverToggleWhileBypassTogglesAndItsParameterFollow
     for (auto* button : { panel.previousPresetButton.get(), panel.nextPresetButton.get(), panel.resetButton.get() })
     {
         button->triggerClick();
-        runMessageLoop();
+        ASSERT_TRUE (clickHandled (processor.pluginState.parameters));
         EXPECT_FALSE (button->getToggleState());
         EXPECT_EQ (button->getImageToShow (false), button->offImage);
     }
 
     auto& bypass = parameter (processor, BYPASS);
     panel.bypassButton->triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (clickHandled ({ &bypass }));
     EXPECT_TRUE (panel.bypassButton->getToggleState());
     EXPECT_EQ (bypass.getValue(), 1.0f);
 
     panel.bypassButton->triggerClick();
-    runMessageLoop();
+    ASSERT_TRUE (clickHandled ({ &bypass }));
     EXPECT_FALSE (panel.bypassButton->getToggleState());
     EXPECT_EQ (bypass.getValue(), 0.0f);
 }
@@ -318,7 +318,7 @@ TEST_F (MainPanel, ClosingUnbindsEveryParameterAndReopeningBindsEachOnce)
 
         // A change while no editor is open touches no widget.
         mix.setValue (0.9f);
-        runMessageLoop();
+        ASSERT_TRUE (refreshesHaveRun ({ &mix }));
     }
 
     OpenEditor second (processor);
@@ -328,11 +328,11 @@ TEST_F (MainPanel, ClosingUnbindsEveryParameterAndReopeningBindsEachOnce)
     HostRecorder host (mix);
     panel.mixKnob->setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (host.count ("value"), 1) << host.describe();
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ &mix }));
 
     // And the knob follows the parameter again, whoever changes it.
     mix.setValue (0.1f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ &mix }));
     EXPECT_NEAR (panel.mixKnob->getValue(), mix.range.convertFrom0to1 (0.1f), 1.0e-6);
 }
 
@@ -352,6 +352,6 @@ TEST (MainPanelWithoutParameters, WidgetsBoundToTheFallbackAreReleasedToo)
     EXPECT_EQ (fallback.slider, nullptr);
 
     fallback.setValue (fallback.getValue() > 0.5f ? 0.0f : 1.0f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun ({ &fallback }));
 }
 } // namespace

@@ -750,7 +750,7 @@ TEST_F (PresetBrowsing, ResetFromThePanelRestoresEveryDefaultAndKeepsThePresetNa
     for (auto* p : state().parameters)
         p->setValue (p->getDefaultValue());
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshesHaveRun (state().parameters));
 
     OpenEditor editor (*processor);
     auto& panel = *editor->mainUI;
@@ -758,13 +758,13 @@ TEST_F (PresetBrowsing, ResetFromThePanelRestoresEveryDefaultAndKeepsThePresetNa
     // Clicked through the panel: the hidden button does nothing, next loads the only preset.
     panel.hiddenButton->triggerClick();
     panel.nextPresetButton->triggerClick();
-    runMessageLoop (50);
+    ASSERT_TRUE (clickHandled (state().parameters));
     ASSERT_EQ (panel.presetNameButton->getButtonText(), "Loud");
     EXPECT_TRUE (panel.bypassButton->getToggleState());
 
     HostSide host (*processor);
     panel.resetButton->triggerClick();
-    runMessageLoop (50);
+    ASSERT_TRUE (clickHandled (state().parameters));
 
     EXPECT_EQ (host.changes, state().parameters.size());
     EXPECT_EQ (host.gestures, 0);

@@ -155,7 +155,7 @@ private:
 
     float tap (const tavrine::InterpolatedDelay& line, int count) const
     {
-        const auto p = (float) count / 88.2f * (float) settings.sampleRate / 1000.0f;
+        const auto p = (float) ((count / 88.2) * settings.sampleRate / 1000.0);
         const auto k = (int) p;
         const auto f = p - (float) k;
         auto idx = line.writeIndex - k;

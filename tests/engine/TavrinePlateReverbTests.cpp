@@ -66,6 +66,33 @@ TEST (TavrinePlateReverb, SizesEveryLineForTheRateFromItsCountAt88k2)
     EXPECT_EQ (plate.lfo.increment, (float) (0.8 / 48000.0));
 }
 
+TEST (TavrinePlateReverb, TapsSitOnTheirCountsAt88k2AndOnExactHalvesAt44k1)
+{
+    TavrinePlateReverb plate;
+    plate.setSampleRate (88200.0);
+
+    for (int t = 0; t < TavrinePlateReverb::numTaps; ++t)
+    {
+        const auto [whole, fraction] = plate.getTapPosition (t);
+        EXPECT_EQ (whole, TavrinePlateReverb::tapTable[(size_t) t].count) << "tap " << t;
+        EXPECT_EQ (fraction, 0.0f) << "tap " << t;
+    }
+
+    // At half the reference rate an even count is a whole number of samples and an odd one
+    // lies exactly half-way; rounding at every step would leave a few ulps on several of them.
+    struct Case { int tap; int whole; float fraction; };
+    const Case cases[] { { 0, 197, 0.0f }, { 1, 2200, 0.5f }, { 2, 1477, 0.0f }, { 5, 1415, 0.5f },
+                         { 10, 89, 0.5f }, { 12, 908, 0.5f } };
+    plate.setSampleRate (44100.0);
+
+    for (const auto& c : cases)
+    {
+        const auto [whole, fraction] = plate.getTapPosition (c.tap);
+        EXPECT_EQ (whole, c.whole) << "tap " << c.tap;
+        EXPECT_EQ (fraction, c.fraction) << "tap " << c.tap;
+    }
+}
+
 TEST (TavrinePlateReverb, MatchesTheLiteralModelBitForBit)
 {
     struct Case

@@ -2,6 +2,7 @@
 // Also built with ThreadSanitizer (scripts/tsan.sh), which reports any data race between the two.
 
 #include "framework/PellAudioParameter.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,7 @@ TEST (ParameterConcurrency, HostThreadWritesWhileTheMessageThreadReadsWholeValue
     host.join();
 
     // The last change's refresh comes with the parameter's timer; a loaded machine may delay it.
-    for (int i = 0; i < 200 && (mix.isUpdatePending() || refreshValues.lastSeen != valueA); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    orvtest::runMessageLoopUntil ([&] { return ! mix.isUpdatePending() && refreshValues.lastSeen == valueA; });
 
     EXPECT_GT (reads, 0);
     EXPECT_EQ (tornReads, 0);

@@ -1,5 +1,6 @@
 #include "framework/PellAudioParameter.h"
 #include "AllocationCounter.h"
+#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,10 @@ struct RefreshRecorder final : public PellAudioParameter::Listener
     float seenValue = -1.0f;
 };
 
-void runMessageLoop()
+/** Runs the message loop until the parameter's posted refresh has run. */
+bool refreshHasRun (const PellAudioParameter& parameter)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return orvtest::runMessageLoopUntil ([&] { return ! parameter.isUpdatePending(); });
 }
 } // namespace
 
@@ -159,7 +161,7 @@ TEST (Parameter, SetValueCallsTheBoundFunctionsInOrderWithFreshValuesAndPostsOne
 
     RefreshRecorder recorder;
     preDelay->listeners.add (&recorder);
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*preDelay));
 
     EXPECT_EQ (recorder.refreshes, 1);
     EXPECT_FALSE (preDelay->updating.load());
@@ -186,7 +188,6 @@ TEST (Parameter, SetValueAllocatesNothingWhileARefreshIsPending)
     });
 
     EXPECT_EQ (allocations, 0);
-    runMessageLoop();
 }
 
 TEST (Parameter, AnEqualOrNaNValueChangesNothing)
@@ -239,7 +240,6 @@ TEST (Parameter, ValuesOutsideZeroToOneAreKeptAndEachReaderHandlesThem)
     auto bandwidth = makeBandwidth();
     bandwidth->setValue (2.0f);
     EXPECT_NEAR (bandwidth->getRangedValue(), 21000.0f * 21.0f, 1.0f); // extrapolated on the log scale
-    runMessageLoop();
 }
 
 TEST (Parameter, FrequencyMappingIsLogarithmic)
@@ -253,8 +253,6 @@ TEST (Parameter, FrequencyMappingIsLogarithmic)
         bandwidth->setValue (position);
         EXPECT_NEAR (bandwidth->getRangedValue(), hz, hz * 1.0e-6f) << position;
     }
-
-    runMessageLoop();
 }
 
 TEST (Parameter, SetRangeWithoutABoundKnobCallsNothing)
@@ -329,6 +327,43 @@ TEST (ParameterText, TypedTextsInTheParametersUnitsBecomeNormalisedValues)
     }
 }
 
+TEST (ParameterText, ACommaIsReadAsDecimalMarkOnlyWhereItCanBeNothingElse)
+{
+    // A text that may group thousands is not read at all: the value stays as it was.
+    constexpr auto unchanged = 0.42f;
+
+    struct Case
+    {
+        ParameterFactory make;
+        const char* text;
+        float expected;
+    };
+
+    const std::vector<Case> cases {
+        { makePreDelay, "1,5 sec", 1.0f },               // 1500 ms, beyond the range
+        { makePreDelay, "0,075 sec", 0.5f },             // 75 ms
+        { makePreDelay, "7,5 ms", std::sqrt (7.5f / 300.0f) },
+        { makePreDelay, "-0,5", 0.0f },
+        { makeSize, "55,6%", 0.556f },
+        { makeMix, "70,5/29,5", 0.295f },
+        { makeBandwidth, "12,5 kHz", (std::log10 (12500.0f) - 3.0f) / (std::log10 (21000.0f) - 3.0f) },
+        { makePreDelay, "1,500 ms", unchanged },         // 1.5 or 1500
+        { makeBandwidth, "12,000 hz", unchanged },
+        { makePreDelay, "1,000,5", unchanged },
+        { makePreDelay, "1,500.5 ms", unchanged },
+        { makePreDelay, "1.000,5 ms", unchanged },
+        { makePreDelay, "1, 5 ms", unchanged },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto parameter = c.make();
+        parameter->setValue (unchanged);
+        EXPECT_NEAR (parameter->getValueForText (c.text), c.expected, 2.0e-5f)
+            << parameter->paramID << " \"" << c.text << "\"";
+    }
+}
+
 TEST (ParameterText, ATextWithoutANumberGivesTheCurrentValueWithinZeroToOne)
 {
     for (const auto& make : std::vector<ParameterFactory> { makePreDelay, makeSize, makeMix, makeBypass, makeBandwidth, makePlainGain })
@@ -342,8 +377,6 @@ TEST (ParameterText, ATextWithoutANumberGivesTheCurrentValueWithinZeroToOne)
         parameter->setValue (1.7f);
         EXPECT_FLOAT_EQ (parameter->getValueForText ("what"), 1.0f) << parameter->paramID;
     }
-
-    runMessageLoop();
 }
 
 TEST (ParameterText, EveryDisplayTextReadsBackToTheValueItShows)
@@ -362,8 +395,6 @@ TEST (ParameterText, EveryDisplayTextReadsBackToTheValueItShows)
             EXPECT_NEAR (parameter->getValueForText (shown), expected, tolerance) << parameter->paramID << " \"" << shown << "\"";
         }
     }
-
-    runMessageLoop();
 }
 
 //==============================================================================
@@ -380,7 +411,8 @@ TEST (ParameterRefresh, ManyHostChangesGiveOneRefreshShowingTheLastValue)
     });
     host.join();
 
-    runMessageLoop();
+    // Once the refresh has run nothing is pending, so no later one can follow.
+    ASSERT_TRUE (refreshHasRun (*mix));
 
     EXPECT_EQ (recorder.refreshes, 1);
     EXPECT_FLOAT_EQ (recorder.seenValue, 1.0f);
@@ -407,21 +439,29 @@ TEST (ParameterRefresh, ListenersAreCalledFromTheLastRegisteredToTheFirst)
     size->listeners.add (&third);
 
     size->setValue (0.9f);
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*size));
 
     EXPECT_EQ (order, (std::vector<int> { 3, 2, 1 }));
 }
 
 TEST (ParameterRefresh, APendingRefreshIsCancelledWhenTheParameterGoes)
 {
-    RefreshRecorder recorder;
+    RefreshRecorder recorder, youngerRecorder;
+    auto younger = std::unique_ptr<PellAudioParameter>();
 
     {
         auto size = makeSize();
         size->listeners.add (&recorder);
         size->setValue (0.9f);
+
+        // A parameter made later, with a refresh posted later: timers of one interval fire in
+        // the order they were started, so once its refresh has run the first one's would have.
+        younger = makeSize();
+        younger->listeners.add (&youngerRecorder);
+        younger->setValue (0.9f);
     }
 
-    runMessageLoop();
+    ASSERT_TRUE (refreshHasRun (*younger));
+    EXPECT_EQ (youngerRecorder.refreshes, 1);
     EXPECT_EQ (recorder.refreshes, 0);
 }

@@ -1,6 +1,7 @@
 #include "framework/PluginState.h"
 #include "framework/DataFolder.h"
 #include "editor/BrascaDefaultLookAndFeel.h"
+#include "MessageLoop.h"
 #include "TestProcessor.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,13 @@ TEST_F (PluginStateTest, ABindingIsCalledAtOnceInUnitsAndOnEveryChange)
 TEST_F (PluginStateTest, LookupsMatchIDsExactlyAndFindTheFirstOfDuplicates)
 {
     auto* first = addParameter ("size", 0.25f);
-    auto* duplicate = addParameter ("size", 0.75f);
+
+    // JUCE refuses a second parameter of one ID on a processor (in a debug build), so the
+    // duplicate is put on the state's list only, after the first, where a lookup meets it.
+    PellAudioParameter duplicateParameter ("size", "size name", 0.75f, 0.0f, 1.0f, 0.0f, 1.0f);
+    auto* duplicate = &duplicateParameter;
+    state.parameters.add (duplicate);
+    const juce::ScopeGuard unlist { [&] { state.parameters.removeFirstMatchingValue (duplicate); } };
 
     EXPECT_EQ (&state.getParameterForID ("size"), first);
     EXPECT_EQ (&state.getParameterForID ("Size"), state.fallbackParameter.get());
@@ -172,7 +179,6 @@ TEST_F (PluginStateTest, ABindingToAnUnknownIDGoesToTheFallback)
 
     state.fallbackParameter->setValue (0.5f);
     EXPECT_EQ (received, (std::vector<float> { 0.0f, 0.5f }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
 TEST_F (PluginStateTest, MenuResultsRecordLearnAndUnlearnRequests)
@@ -251,6 +257,15 @@ TEST (TempoHolder, TellsItsListenersOnlyAfterAChangeAndCopesWithOneLeaving)
     };
 
     BPMAndTimeSignature tempo;
+
+    // A holder made later ticks with the same period after the first one: once it has told its
+    // listener of a change, the first holder's timer has looked at least once.
+    BPMAndTimeSignature witness;
+    std::vector<juce::String> witnessCalls;
+    Recorder witnessRecorder (witness, witnessCalls, "witness", false);
+    witness.addListener (&witnessRecorder);
+    witness.changed = true;
+
     EXPECT_EQ (tempo.bpm, 120.0);
     EXPECT_EQ (tempo.bpmReciprocal, 1.0 / 120.0);
 
@@ -259,14 +274,14 @@ TEST (TempoHolder, TellsItsListenersOnlyAfterAChangeAndCopesWithOneLeaving)
     tempo.addListener (&stays);
     tempo.addListener (&leaves);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return ! witnessCalls.empty(); }));
     EXPECT_TRUE (calls.empty());
 
     tempo.bpm = 90.0;
     tempo.timeSignatureFirst = 6;
     tempo.timeSignatureSecond = 8;
     tempo.changed = true;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (orvtest::runMessageLoopUntil ([&] { return calls.size() >= 2; }));
 
     EXPECT_EQ (calls, (std::vector<juce::String> { "leaves 90 8/6", "stays 90 8/6" }));
     EXPECT_FALSE (tempo.changed);

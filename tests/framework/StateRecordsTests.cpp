@@ -310,13 +310,20 @@ TEST_F (MatrixTest, NoneNamesDisableOrKeepTheRow)
     EXPECT_EQ (matrix.rows[0]->destination, 5);
     EXPECT_EQ (matrix.rows[0]->destinationName, "Mix");
 
+    // Clearing a row reports the source it names: in use while another row still has it,
+    // unused once the last row with it is cleared.
+    matrix.setRow (1, 2, 6, "LFO 1", "Width");
     recorder.calls.clear();
     matrix.setRow (0, 2, 5, "LFO 1", "---");
     EXPECT_FALSE (matrix.rows[0]->enabled);
     EXPECT_EQ (matrix.rows[0]->source, 0);
     EXPECT_EQ (matrix.rows[0]->destination, 0);
     EXPECT_EQ (matrix.rows[0]->lastDestination, 0);
-    EXPECT_EQ (recorder.calls, (juce::StringArray { "source 0 unused off", "row 0 edit", "dest 0" }));
+    EXPECT_EQ (recorder.calls, (juce::StringArray { "source 2 used off", "row 0 edit", "dest 0" }));
+
+    recorder.calls.clear();
+    matrix.setRow (1, 2, 6, "LFO 1", "---");
+    EXPECT_EQ (recorder.calls, (juce::StringArray { "source 2 unused off", "row 1 edit", "dest 1" }));
 }
 
 TEST_F (MatrixTest, RowNumbersOutsideTheRowsAreIgnored)

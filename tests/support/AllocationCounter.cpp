@@ -1,6 +1,7 @@
 // Replaces the C allocator's entry points, so every allocation is counted, whether it comes through
-// operator new, JUCE's HeapBlock or a C library. ThreadSanitizer owns the C allocator itself: in
-// such a build only operator new is replaced.
+// operator new, JUCE's HeapBlock or a C library. A sanitizer owns the C allocator itself: under
+// AddressSanitizer its allocation hook counts every allocation instead; under ThreadSanitizer only
+// operator new is replaced.
 
 #include "AllocationCounter.h"
 
@@ -35,7 +36,21 @@ int stopCountingAllocations() noexcept
 }
 } // namespace orv::test
 
-#if ORV_COUNT_OPERATOR_NEW_ONLY
+#if ORV_COUNT_WITH_SANITIZER_HOOK
+
+// Declared by the sanitizers' allocator interface, which GCC ships no header for.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+void countAllocation (const volatile void*, std::size_t) { count(); }
+void ignoreRelease (const volatile void*) {}
+
+[[maybe_unused]] const int hookInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreRelease);
+} // namespace
+
+#elif ORV_COUNT_OPERATOR_NEW_ONLY
 
 void* operator new (std::size_t size)
 {

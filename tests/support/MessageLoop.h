@@ -5,7 +5,9 @@
 // the timer's period, and a fixed wait would then fail a correct build.
 
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace orvtest
 {
@@ -24,5 +26,16 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int dea
     }
 
     return true;
+}
+
+/** Runs the message loop until every message posted before the call has been delivered (a
+    posted click, an async update): the queue is first in, first out, so a marker posted now
+    arrives after them. Timers are not messages of this kind; wait for what their callback does.
+*/
+inline bool runPostedMessages (int deadlineMilliseconds = 10000)
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { delivered->store (true); });
+    return runMessageLoopUntil ([&] { return delivered->load(); }, deadlineMilliseconds);
 }
 } // namespace orvtest

@@ -1,0 +1,138 @@
+// The processor's parameters reach the reverb in the reverb's own units: each binding drives the
+// setter it names, with the parameter's range, skew and inversion applied, and the prepare step
+// hands the host's sample rate on. The expected values come from the parameters' stated ranges,
+// not from the mapping code.
+
+#include "framework/DataFolder.h"
+#include "plugin/ParameterIDs.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+
+namespace
+{
+using Processor = TavrineAlgorithmicReverbAudioProcessor;
+
+/** What the reverb (or the processor, for bypass) holds for one parameter, in engine units. */
+using EngineReading = std::function<double (const Processor&)>;
+
+struct Binding
+{
+    const char* id;
+    EngineReading read;
+};
+
+const Binding bindings[] {
+    { BYPASS, [] (const Processor& p) { return p.bypassed.load() ? 1.0 : 0.0; } },
+    { PREDELAY, [] (const Processor& p) { return (double) p.reverb.getPreDelay(); } },
+    { SIZE, [] (const Processor& p) { return (double) p.reverb.getDecayTime(); } },
+    { EARLY_SIZE, [] (const Processor& p) { return (double) p.reverb.earlySize; } },
+    { EARLY_LEVEL, [] (const Processor& p) { return (double) p.reverb.earlyLevel.load(); } },
+    { BANDWIDTH, [] (const Processor& p) { return (double) p.reverb.getHighCut(); } },
+    { DAMPING, [] (const Processor& p) { return (double) p.reverb.getDamping(); } },
+    { WIDTH, [] (const Processor& p) { return (double) p.reverb.width; } },
+    { MIX, [] (const Processor& p) { return (double) p.reverb.mix; } },
+    { MODULATION, [] (const Processor& p) { return p.reverb.modulationDepth.load(); } },
+};
+
+double readEngine (const Processor& processor, const juce::String& id)
+{
+    for (const auto& b : bindings)
+        if (id == b.id)
+            return b.read (processor);
+
+    ADD_FAILURE() << "no reading for " << id;
+    return std::nan ("");
+}
+
+// Each test starts without a product folder, as on a machine the plug-in has never run on.
+class EngineBinding : public ::testing::Test
+{
+protected:
+    static juce::File productFolder() { return tavrine::getMakerDataFolder().getChildFile ("Orv Reverb"); }
+
+    void SetUp() override { productFolder().deleteRecursively(); }
+    void TearDown() override { productFolder().deleteRecursively(); }
+};
+
+TEST_F (EngineBinding, AFreshReverbHoldsEveryStartValueAndRunsAt44k1)
+{
+    Processor processor;
+
+    struct Start
+    {
+        const char* id;
+        double engineValue;
+    };
+
+    const Start starts[] {
+        { BYPASS, 0.0 }, { PREDELAY, 10.0 }, { SIZE, 0.6 }, { EARLY_SIZE, 0.2 }, { EARLY_LEVEL, 0.1 },
+        { BANDWIDTH, 12000.0 }, { DAMPING, 9500.0 }, { WIDTH, 1.0 }, { MIX, 0.3 }, { MODULATION, 0.0 },
+    };
+
+    for (const auto& s : starts)
+        EXPECT_NEAR (readEngine (processor, s.id), s.engineValue, 1.0e-5 * std::max (1.0, s.engineValue)) << s.id;
+
+    EXPECT_EQ (processor.reverb.sampleRate, 44100.0);
+}
+
+TEST_F (EngineBinding, EachParameterReachesItsSetterWithItsRangeSkewAndInversion)
+{
+    // Pre-delay 0..300 ms with skew 0.5 reads 300 * x^2; the frequencies are logarithmic, damping
+    // read backwards (1500 + 15000 - f); the others are linear over their ranges.
+    const auto logScale = [] (double lo, double hi, double x) { return lo * std::pow (hi / lo, x); };
+
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        double engineValue;
+    };
+
+    const Case cases[] {
+        { BYPASS, 0.5f, 1.0 },
+        { BYPASS, 0.0f, 0.0 },
+        { PREDELAY, 0.5f, 75.0 },
+        { PREDELAY, 1.0f, 300.0 },
+        { PREDELAY, 0.1f, 3.0 },
+        { SIZE, 0.0f, 0.1 },
+        { SIZE, 0.5f, 0.55 },
+        { EARLY_SIZE, 0.5f, 0.3 },
+        { EARLY_SIZE, 1.0f, 0.5 },
+        { EARLY_LEVEL, 0.5f, 0.75 },
+        { EARLY_LEVEL, 1.0f, 1.5 },
+        { BANDWIDTH, 0.0f, 1000.0 },
+        { BANDWIDTH, 0.5f, logScale (1000.0, 21000.0, 0.5) },
+        { BANDWIDTH, 1.0f, 21000.0 },
+        { DAMPING, 0.0f, 15000.0 },
+        { DAMPING, 0.25f, 16500.0 - logScale (1500.0, 15000.0, 0.25) },
+        { DAMPING, 1.0f, 1500.0 },
+        { WIDTH, 0.25f, 0.25 },
+        { MIX, 0.7f, 0.7 },
+        { MODULATION, 0.5f, 1.0 },
+        { MODULATION, 1.0f, 2.0 },
+    };
+
+    Processor processor;
+
+    for (const auto& c : cases)
+    {
+        processor.pluginState.getParameterForID (c.id).setValue (c.normalised);
+        EXPECT_NEAR (readEngine (processor, c.id), c.engineValue, 1.0e-5 * std::max (1.0, c.engineValue))
+            << c.id << " at " << c.normalised;
+    }
+}
+
+TEST_F (EngineBinding, PrepareToPlayRunsTheReverbAtTheHostsRate)
+{
+    Processor processor;
+    processor.prepareToPlay (96000.0, 512);
+
+    EXPECT_EQ (processor.reverb.sampleRate, 96000.0);
+
+    for (const auto* plate : { &processor.reverb.plate1, &processor.reverb.plate2, &processor.reverb.plate3, &processor.reverb.plate4 })
+        EXPECT_EQ (plate->sampleRate, 96000.0);
+}
+} // namespace
