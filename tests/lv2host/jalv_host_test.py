@@ -1,0 +1,504 @@
+#!/usr/bin/env python3
+"""The built LV2 bundle in jalv, a host no one here wrote, on a JACK server of its own.
+
+  jalv_host_test.py sound  <bundle folder> <plug-in URI>
+      Plays a noise burst through console jalv (all wet, long decay, set with -c at start-up)
+      and records it with jack-tools: the sound must be finite, must ring on after the burst
+      and must hold none of the dry signal. jalv.gtk3 then saves the plug-in's state through
+      its "Save State" dialog, and a new console jalv, started from that folder with none of
+      those values, must sound the same.
+
+  jalv_host_test.py editor <bundle folder> <plug-in URI>
+      Opens the plug-in's own editor in jalv.gtk3 five times and closes it from the host's
+      menu: the host must stay up each time and quit cleanly, without an X error.
+
+Everything runs in a temporary folder: HOME (whose .lv2 links the bundle), the plug-in's data
+folder, a JACK server under a name of its own and an X display that Xvfb picks, so parallel
+runs never meet. Each process started here is ended by its id, and the test stops itself at a
+deadline. Exits with 77 (a skip) only when a host or tool is not installed.
+"""
+
+import array
+import ctypes
+import math
+import os
+import random
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+SKIP = 77
+DEADLINE_SECONDS = 150
+RATE = 48000
+PERIOD = 256
+PLUGIN_CLIENT = "orv"
+WINDOW_TITLE = "Tavrine Orv Reverb"
+
+# Controls given at start-up: all wet, a long decay, a short pre-delay. jalv names the
+# plug-in's parameters after their URIs; the values are normalised 0..1.
+WET_CONTROLS = {"orv_reverb_mix": 1.0, "orv_reverb_size": 0.9, "orv_reverb_predelay": 0.1}
+
+# The test signal: silence long enough to wire the player up, a burst of noise, and silence
+# longer than the player's ring buffer (jack-play quits once it has read its file, dropping
+# what is still in the ring).
+LEAD_SECONDS = 1.0
+BURST_SECONDS = 0.1
+TRAIL_SECONDS = 1.0
+PLAYER_RING_FRAMES = 16384
+RECORD_SECONDS = 4
+
+
+class Failure(Exception):
+    pass
+
+
+deadline = time.monotonic() + DEADLINE_SECONDS
+
+
+def remaining():
+    return deadline - time.monotonic()
+
+
+def wait_until(condition, what, limit=20.0):
+    """Polls until condition() is true; fails after limit seconds or at the test's deadline."""
+    end = min(time.monotonic() + limit, deadline)
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > end:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+# ----------------------------------------------------------------------------------------------
+# Processes: every one started here is remembered and ended by its id.
+
+_libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # Should CTest kill this script outright, its children do not outlive it.
+    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+class Processes:
+    def __init__(self, env, logs):
+        self.env = env
+        self.logs = logs
+        self.running = []
+
+    def start(self, name, args, stdin=subprocess.DEVNULL, extra_env=None, pass_fds=()):
+        env = dict(self.env)
+        env.update(extra_env or {})
+        log = open(os.path.join(self.logs, f"{name}-{len(self.running)}.log"), "w+b")
+        process = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT, env=env,
+                                   pass_fds=pass_fds, preexec_fn=_die_with_parent)
+        process.name, process.log = name, log
+        self.running.append(process)
+        return process
+
+    @staticmethod
+    def output(process):
+        process.log.flush()
+        process.log.seek(0)
+        return process.log.read().decode(errors="replace")
+
+    def finish(self, process, limit):
+        """Waits for a process to end by itself; fails when it does not."""
+        try:
+            process.wait(timeout=max(0.1, min(limit, remaining())))
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{process.name} did not end within {limit} s")
+        return process.returncode
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        process.log.close()
+
+    def stop_all(self):
+        for process in reversed(self.running):
+            self.stop(process)
+        self.running.clear()
+
+
+def run(env, args, limit=10.0):
+    """A short tool run (jack_lsp, jack_connect, xdotool): its output, or None when it failed."""
+    try:
+        done = subprocess.run(args, env=env, capture_output=True, text=True,
+                              timeout=max(0.1, min(limit, remaining())), preexec_fn=_die_with_parent)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(args)} did not end within {limit} s")
+    return done.stdout if done.returncode == 0 else None
+
+
+# ----------------------------------------------------------------------------------------------
+# Sound files
+
+def write_test_signal(path):
+    """16-bit stereo: silence, a burst of independent noise per side, silence. Returns the
+    burst's samples per side as the player sends them."""
+    rng = random.Random(12)
+    lead, burst = int(LEAD_SECONDS * RATE), int(BURST_SECONDS * RATE)
+    frames = array.array("h", [0] * (2 * lead))
+    frames.extend(int(rng.uniform(-0.3, 0.3) * 32767) for _ in range(2 * burst))
+    frames.extend([0] * (2 * int(TRAIL_SECONDS * RATE)))
+    with wave.open(path, "wb") as file:
+        file.setnchannels(2)
+        file.setsampwidth(2)
+        file.setframerate(RATE)
+        file.writeframes(frames.tobytes())
+    start = 2 * lead
+    return [[x / 32768 for x in frames[start + side:start + 2 * burst:2]] for side in (0, 1)]
+
+
+def read_float_wav(path):
+    """jack-record writes 32-bit float WAV, which Python's wave module does not read."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise Failure(f"{path} is not a WAV file")
+    channels, samples, position = None, None, 12
+    while position + 8 <= len(data):
+        tag, size = struct.unpack_from("<4sI", data, position)
+        body = data[position + 8:position + 8 + size]
+        if tag == b"fmt ":
+            channels, bits = struct.unpack_from("<H", body, 2)[0], struct.unpack_from("<H", body, 14)[0]
+            if bits != 32:
+                raise Failure(f"{path}: expected 32-bit float samples, found {bits}-bit")
+        elif tag == b"data":
+            samples = array.array("f")
+            samples.frombytes(body[:len(body) // 4 * 4])
+        position += 8 + size + (size & 1)
+    if channels is None or samples is None:
+        raise Failure(f"{path} has no format or no data")
+    return [samples[c::channels] for c in range(channels)]
+
+
+# ----------------------------------------------------------------------------------------------
+# The set-up: temporary HOME, data folder, JACK server, X display
+
+class Rig:
+    def __init__(self, bundle, uri, root):
+        self.bundle, self.uri, self.root = bundle, uri, root
+        home = os.path.join(root, "home")
+        os.makedirs(os.path.join(home, ".lv2"))
+        os.symlink(os.path.abspath(bundle), os.path.join(home, ".lv2", os.path.basename(bundle.rstrip("/"))))
+        os.makedirs(os.path.join(root, "data"))
+        self.logs = os.path.join(root, "logs")
+        os.makedirs(self.logs)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("JACK_", "LV2_", "DISPLAY"))}
+        env.update({
+            "HOME": home,
+            "LV2_PATH": os.path.join(home, ".lv2"),  # only this bundle, never an installed copy
+            "ORV_REVERB_DATA_DIR": os.path.join(root, "data"),
+            "JACK_DEFAULT_SERVER": f"orv-test-{os.getpid()}-{random.getrandbits(32):08x}",
+            "JACK_NO_START_SERVER": "1",
+            "GSETTINGS_BACKEND": "memory",  # the GTK host's dialogs need no desktop session
+            "NO_AT_BRIDGE": "1",
+        })
+        self.env = env
+        self.processes = Processes(env, self.logs)
+
+    def ports(self):
+        listing = run(self.env, ["jack_lsp"])
+        return set(listing.split()) if listing else set()
+
+    def wait_for_ports(self, names, what):
+        wait_until(lambda: set(names) <= self.ports(), what)
+
+    def connect(self, source, destination):
+        if run(self.env, ["jack_connect", source, destination]) is None:
+            raise Failure(f"jack_connect {source} {destination} failed")
+
+    def start_jack(self):
+        # Synchronous mode with a generous client time-out: on a loaded machine a late client
+        # delays the cycle instead of losing it, so every run hears the same samples.
+        self.jackd = self.processes.start("jackd", ["jackd", "--no-realtime", "--sync", "--timeout", "10000",
+                                                    "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
+        self.wait_for_ports(["system:playback_1"], "the JACK server")
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                      "-screen", "0", "1280x1024x24"], pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            readable, _, _ = select.select([read_end], [], [], max(0.1, min(10.0, remaining())))
+            chunk = os.read(read_end, 16) if readable else b""
+            if not chunk:
+                raise Failure("Xvfb did not report a display")
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def xdotool(self, *args):
+        return run(self.env, ["xdotool", *args])
+
+    def find_window(self, title):
+        found = self.xdotool("search", "--name", f"^{title}$")
+        return found.split()[0] if found else None
+
+    # ------------------------------------------------------------------------------------------
+    def start_jalv(self, controls=None, load=None):
+        args = ["jalv", "-s", "-n", PLUGIN_CLIENT, "-x"]
+        for symbol, value in (controls or {}).items():
+            args += ["-c", f"{symbol}={value}"]
+        if load:
+            args += ["-l", load]
+        # Console jalv reads commands until its input ends, so the pipe stays open while it runs.
+        jalv = self.processes.start("jalv", args + [self.uri], stdin=subprocess.PIPE)
+        self.wait_for_ports([f"{PLUGIN_CLIENT}:audio_in_1", f"{PLUGIN_CLIENT}:audio_out_2"], "jalv's ports")
+        return jalv
+
+    def quit_console_jalv(self, jalv):
+        jalv.stdin.close()
+        code = self.processes.finish(jalv, 10)
+        if code != 0:
+            raise Failure(f"jalv ended with {code}:\n{Processes.output(jalv)}")
+
+    def start_jalv_gtk(self, controls=None):
+        args = ["jalv.gtk3", "--jack-name", PLUGIN_CLIENT, "-x"]
+        for symbol, value in (controls or {}).items():
+            args += ["-c", f"{symbol}={value}"]
+        host = self.processes.start("jalv.gtk3", args + [self.uri])
+        window = wait_until(lambda: host.poll() is None and self.find_window(WINDOW_TITLE)
+                            or self._host_gone(host), "jalv.gtk3's window")
+        self.xdotool("windowfocus", "--sync", window)
+        return host, window
+
+    def _host_gone(self, host):
+        if host.poll() is not None:
+            raise Failure(f"jalv.gtk3 ended with {host.returncode} before its window showed:\n"
+                          f"{Processes.output(host)}")
+        return None
+
+    def quit_jalv_gtk(self, host, window):
+        """Quits from the host's menu (Ctrl+Q) and checks that it went down cleanly."""
+        if host.poll() is not None:
+            raise Failure(f"jalv.gtk3 went down with {host.returncode}:\n{Processes.output(host)}")
+        # X gives a key to the window under the pointer when that lies inside the focused one:
+        # over the editor, Ctrl+Q would go to the plug-in, not to the host's menu.
+        self.xdotool("mousemove", "--window", window, "0", "0")
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--clearmodifiers", "ctrl+q")
+        code = self.processes.finish(host, 15)
+        output = Processes.output(host)
+        if code != 0 or "BadWindow" in output or "X Window System error" in output:
+            raise Failure(f"jalv.gtk3 ended with {code}:\n{output}")
+        return output
+
+    def save_state_from_gtk(self, window, folder):
+        """Ctrl+S opens jalv.gtk3's "Save State" folder dialog; the typed path is confirmed
+        with Return until the state appears (the first Return may only close the completion)."""
+        self.xdotool("key", "--clearmodifiers", "ctrl+s")
+        dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog")
+        self.xdotool("windowfocus", "--sync", dialog)
+        self.xdotool("type", "--delay", "5", folder)
+        state = os.path.join(folder, "state.ttl")
+
+        def saved():
+            if os.path.exists(state):
+                return True
+            self.xdotool("key", "Return")
+            time.sleep(0.5)
+            return os.path.exists(state)
+
+        wait_until(saved, "jalv.gtk3 to save the state")
+        wait_until(lambda: self.find_window("Save State") is None, "the Save State dialog to close")
+
+    # ------------------------------------------------------------------------------------------
+    def record_burst(self, signal_file, burst, name):
+        """Plays the test signal into the plug-in and records, in one JACK cycle order, the
+        plug-in's two outputs (channels 0, 1) and the player's two outputs (channels 2, 3)."""
+        path = os.path.join(self.root, f"{name}.wav")
+        recorder = self.processes.start("jack-record", ["jack-record", "-n", "4", "-t", str(RECORD_SECONDS), path])
+        rec = f"jack-record-{recorder.pid}"
+        self.wait_for_ports([f"{rec}:in_{i}" for i in range(1, 5)], "jack-record's ports")
+        self.connect(f"{PLUGIN_CLIENT}:audio_out_1", f"{rec}:in_1")
+        self.connect(f"{PLUGIN_CLIENT}:audio_out_2", f"{rec}:in_2")
+        player = self.processes.start("jack-play", ["jack-play", "-b", str(PLAYER_RING_FRAMES), "-c", "3", signal_file],
+                                      extra_env={"JACK_PLAY_CONNECT_TO": f"{PLUGIN_CLIENT}:audio_in_%d"})
+        play = f"jack-play-{player.pid}"
+        self.wait_for_ports([f"{play}:out_1", f"{play}:out_2"], "jack-play's ports")
+        self.connect(f"{play}:out_1", f"{rec}:in_3")
+        self.connect(f"{play}:out_2", f"{rec}:in_4")
+        for process in (player, recorder):
+            if self.processes.finish(process, RECORD_SECONDS + 10) != 0:
+                raise Failure(f"{process.name} ended with {process.returncode}:\n{Processes.output(process)}")
+        return Take(name, read_float_wav(path), burst)
+
+
+# ----------------------------------------------------------------------------------------------
+# What a recording shows
+
+def energy(samples):
+    return math.fsum(x * x for x in samples)
+
+
+class Take:
+    def __init__(self, name, channels, burst):
+        if len(channels) != 4:
+            raise Failure(f"{name}: expected 4 recorded channels, found {len(channels)}")
+        self.name = name
+        self.out, self.dry = channels[:2], channels[2:]
+        for channel in channels:
+            bad = next((x for x in channel if not math.isfinite(x)), None)
+            if bad is not None:
+                raise Failure(f"{name}: the recording holds {bad}")
+        self.onset = next((i for i in range(len(self.dry[0]))
+                           if self.dry[0][i] != 0 or self.dry[1][i] != 0), None)
+        if self.onset is None or self.onset + len(burst[0]) + RATE > len(self.dry[0]):
+            raise Failure(f"{name}: the burst is missing or ends too late in the recording")
+        self.burst = slice(self.onset, self.onset + len(burst[0]))
+        for played, sent in zip(self.dry, burst):
+            if any(abs(a - b) > 1e-6 for a, b in zip(played[self.burst], sent)):
+                raise Failure(f"{name}: the recorded input is not the burst as sent "
+                              "(wired up too late, or the player dropped samples)")
+
+    def dry_gain(self, side):
+        """The plug-in's gain at lag 0 over the burst: the share of the dry signal in the output
+        (the wet path starts later, and the noise is uncorrelated with its own past)."""
+        dry, out = self.dry[side][self.burst], self.out[side][self.burst]
+        return math.fsum(d * o for d, o in zip(dry, out)) / energy(dry)
+
+    def tail_ratio(self, side):
+        """Output energy from 0.1 s to 0.6 s after the burst, relative to that during the burst."""
+        end = self.burst.stop
+        tail = self.out[side][end + RATE // 10:end + 6 * RATE // 10]
+        return energy(tail) / max(energy(self.out[side][self.burst]), 1e-30)
+
+    def decay(self, side):
+        """How fast the tail dies away, in dB per second: the least-squares slope of the level
+        of 50 ms windows from 0.1 s to 1.6 s after the burst."""
+        window, start = RATE // 20, self.burst.stop + RATE // 10
+        times, levels = [], []
+        for k in range(30):
+            part = self.out[side][start + k * window:start + (k + 1) * window]
+            times.append(k * window / RATE)
+            levels.append(10 * math.log10(max(energy(part), 1e-30)))
+        mean_t, mean_l = sum(times) / len(times), sum(levels) / len(levels)
+        return (math.fsum((t - mean_t) * (l - mean_l) for t, l in zip(times, levels))
+                / math.fsum((t - mean_t) ** 2 for t in times))
+
+    def describe(self):
+        return ", ".join(f"side {s}: dry gain {self.dry_gain(s):+.4f}, tail/burst {self.tail_ratio(s):.3g}, "
+                         f"decay {self.decay(s):.1f} dB/s" for s in (0, 1))
+
+
+def check_wet_reverb(take):
+    print(f"{take.name}: {take.describe()}")
+    for side in (0, 1):
+        if abs(take.dry_gain(side)) > 0.02:
+            raise Failure(f"{take.name}: the output holds the dry signal (gain {take.dry_gain(side):+.4f}) "
+                          "though the mix is all wet")
+        if take.tail_ratio(side) < 1e-3:
+            raise Failure(f"{take.name}: no reverberation after the burst (tail/burst {take.tail_ratio(side):.3g})")
+        if max(abs(x) for x in take.out[side]) > 4:
+            raise Failure(f"{take.name}: the output peaks above 4")
+
+
+def check_same_sound(reference, restored):
+    """The plates' tank allpasses swing with a free-running LFO, so two runs never match sample
+    for sample; the size shows in how fast the tail decays."""
+    for side in (0, 1):
+        a, b = reference.decay(side), restored.decay(side)
+        if abs(b - a) > 0.1 * abs(a):
+            raise Failure(f"{restored.name} decays at {b:.1f} dB/s, {reference.name} at {a:.1f} dB/s")
+
+
+# ----------------------------------------------------------------------------------------------
+
+def sound_test(rig):
+    signal_file = os.path.join(rig.root, "burst.wav")
+    burst = write_test_signal(signal_file)
+    rig.start_jack()
+
+    jalv = rig.start_jalv(controls=WET_CONTROLS)
+    wet = rig.record_burst(signal_file, burst, "wet")
+    rig.quit_console_jalv(jalv)
+    check_wet_reverb(wet)
+
+    rig.start_display()
+    host, window = rig.start_jalv_gtk(controls=WET_CONTROLS)
+    state = os.path.join(rig.root, "saved-state")
+    rig.save_state_from_gtk(window, state)
+    rig.quit_jalv_gtk(host, window)
+
+    # Started without the -c values: only the loaded state can make it all wet and long.
+    jalv = rig.start_jalv(load=state)
+    restored = rig.record_burst(signal_file, burst, "restored")
+    rig.quit_console_jalv(jalv)
+    check_wet_reverb(restored)
+    check_same_sound(wet, restored)
+
+
+def editor_test(rig):
+    rig.start_jack()
+    rig.start_display()
+    for attempt in range(1, 6):
+        host, window = rig.start_jalv_gtk()
+        # The editor is embedded in the host's window: a pointer over it makes both sides
+        # handle events; the host is then watched for a second while the editor's timers run.
+        rig.xdotool("mousemove", "--window", window, "200", "150")
+        rig.xdotool("mousemove", "--window", window, "300", "250")
+        watch_until = time.monotonic() + 1.0
+        while time.monotonic() < watch_until and host.poll() is None:
+            time.sleep(0.05)
+        output = rig.quit_jalv_gtk(host, window)
+        print(f"editor {attempt}: jalv.gtk3 stayed up and quit cleanly"
+              + ("" if "Assertion" not in output else " (it logged: "
+                 + "; ".join(l for l in output.splitlines() if "Assertion" in l) + ")"))
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("sound", "editor"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, bundle, uri = sys.argv[1:]
+    tools = ["jackd", "jack_lsp", "jack_connect", "jalv.gtk3", "Xvfb", "xdotool"]
+    if mode == "sound":
+        tools += ["jalv", "jack-play", "jack-record"]
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        print(f"SKIP: not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
+        return SKIP
+    if not os.path.isfile(os.path.join(bundle, "manifest.ttl")):
+        print(f"FAIL: no LV2 bundle at {bundle}")
+        return 1
+
+    root = tempfile.mkdtemp(prefix="orv-lv2host-")
+    rig = Rig(bundle, uri, root)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    started = time.monotonic()
+    try:
+        sound_test(rig) if mode == "sound" else editor_test(rig)
+        print(f"PASS ({time.monotonic() - started:.1f} s)")
+        return 0
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        for name in sorted(os.listdir(rig.logs)):
+            with open(os.path.join(rig.logs, name), errors="replace") as log:
+                print(f"--- {name}\n{log.read()[-3000:]}")
+        return 1
+    finally:
+        rig.processes.stop_all()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
