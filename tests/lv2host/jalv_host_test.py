@@ -255,6 +255,9 @@ class Rig:
 
     # ------------------------------------------------------------------------------------------
     def start_jalv(self, controls=None, load=None):
+        # The plug-in's parameters are LV2 patch properties, not control ports. Console jalv
+        # hands property changes (its -c values among them) to the plug-in only while it
+        # believes a UI is shown; -s makes it believe so (our UI is not one it can show).
         args = ["jalv", "-s", "-n", PLUGIN_CLIENT, "-x"]
         for symbol, value in (controls or {}).items():
             args += ["-c", f"{symbol}={value}"]
