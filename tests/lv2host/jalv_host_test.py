@@ -9,8 +9,9 @@
       those values, must sound the same.
 
   jalv_host_test.py editor <bundle folder> <plug-in URI>
-      Opens the plug-in's own editor in jalv.gtk3 five times and closes it from the host's
-      menu: the host must stay up each time and quit cleanly, without an X error.
+      Opens the plug-in's own editor in jalv.gtk3 five times under a window manager and closes
+      it with the window's close button: the host must stay up each time and quit cleanly,
+      without an X error.
 
 Everything runs in a temporary folder: HOME (whose .lv2 links the bundle), the plug-in's data
 folder, a JACK server under a name of its own and an X display that Xvfb picks, so parallel
@@ -233,8 +234,8 @@ class Rig:
 
     def start_display(self):
         read_end, write_end = os.pipe()
-        self.processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                      "-screen", "0", "1280x1024x24"], pass_fds=(write_end,))
+        xvfb = self.processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                             "-screen", "0", "1280x1024x24"], pass_fds=(write_end,))
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):
@@ -245,6 +246,13 @@ class Rig:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+
+        def answers():
+            if xvfb.poll() is not None:
+                raise Failure(f"Xvfb ended with {xvfb.returncode}:\n{Processes.output(xvfb)}")
+            return self.xdotool("getdisplaygeometry") is not None
+
+        wait_until(answers, f"the X display {self.env['DISPLAY']} to answer")
 
     def xdotool(self, *args):
         return run(self.env, ["xdotool", *args])
@@ -290,15 +298,24 @@ class Rig:
                           f"{Processes.output(host)}")
         return None
 
-    def quit_jalv_gtk(self, host, window):
-        """Quits from the host's menu (Ctrl+Q) and checks that it went down cleanly."""
+    def start_window_manager(self):
+        self.processes.start("openbox", ["openbox"])
+        wait_until(lambda: run(self.env, ["wmctrl", "-m"]), "the window manager")
+
+    def quit_jalv_gtk(self, host, window, from_title_bar=False):
+        """Closes the host's window, with the window manager's close button or from the host's
+        menu (Ctrl+Q), and checks that the host went down cleanly."""
         if host.poll() is not None:
             raise Failure(f"jalv.gtk3 went down with {host.returncode}:\n{Processes.output(host)}")
-        # X gives a key to the window under the pointer when that lies inside the focused one:
-        # over the editor, Ctrl+Q would go to the plug-in, not to the host's menu.
-        self.xdotool("mousemove", "--window", window, "0", "0")
-        self.xdotool("windowfocus", "--sync", window)
-        self.xdotool("key", "--clearmodifiers", "ctrl+q")
+        if from_title_bar:
+            if run(self.env, ["wmctrl", "-i", "-c", window]) is None:
+                raise Failure("wmctrl could not close jalv.gtk3's window")
+        else:
+            # X gives a key to the window under the pointer when that lies inside the focused
+            # one: over the editor, Ctrl+Q would go to the plug-in, not to the host's menu.
+            self.xdotool("mousemove", "--window", window, "0", "0")
+            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", "--clearmodifiers", "ctrl+q")
         code = self.processes.finish(host, 15)
         output = Processes.output(host)
         if code != 0 or "BadWindow" in output or "X Window System error" in output:
@@ -451,8 +468,11 @@ def sound_test(rig):
 
 
 def editor_test(rig):
+    """As a musician has it: a window manager frames the host, and its close button ends it.
+    (The sound test opens and quits the editor once without a window manager.)"""
     rig.start_jack()
     rig.start_display()
+    rig.start_window_manager()
     for attempt in range(1, 6):
         host, window = rig.start_jalv_gtk()
         # The editor is embedded in the host's window: a pointer over it makes both sides
@@ -462,7 +482,7 @@ def editor_test(rig):
         watch_until = time.monotonic() + 1.0
         while time.monotonic() < watch_until and host.poll() is None:
             time.sleep(0.05)
-        output = rig.quit_jalv_gtk(host, window)
+        output = rig.quit_jalv_gtk(host, window, from_title_bar=True)
         print(f"editor {attempt}: jalv.gtk3 stayed up and quit cleanly"
               + ("" if "Assertion" not in output else " (it logged: "
                  + "; ".join(l for l in output.splitlines() if "Assertion" in l) + ")"))
@@ -473,9 +493,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     mode, bundle, uri = sys.argv[1:]
-    tools = ["jackd", "jack_lsp", "jack_connect", "jalv.gtk3", "Xvfb", "xdotool"]
-    if mode == "sound":
-        tools += ["jalv", "jack-play", "jack-record"]
+    tools = ["jackd", "jack_lsp", "jalv.gtk3", "Xvfb", "xdotool"]
+    tools += ["jalv", "jack_connect", "jack-play", "jack-record"] if mode == "sound" else ["openbox", "wmctrl"]
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
         print(f"SKIP: not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
