@@ -323,22 +323,22 @@ class Rig:
         return output
 
     def save_state_from_gtk(self, window, folder):
-        """Ctrl+S opens jalv.gtk3's "Save State" folder dialog; the typed path is confirmed
-        with Return until the state appears (the first Return may only close the completion)."""
+        """Ctrl+S opens jalv.gtk3's "Save State" folder dialog. The typed path is confirmed with
+        Return, once more when the first only took the path's completion."""
         self.xdotool("key", "--clearmodifiers", "ctrl+s")
         dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog")
         self.xdotool("windowfocus", "--sync", dialog)
         self.xdotool("type", "--delay", "5", folder)
         state = os.path.join(folder, "state.ttl")
-
-        def saved():
-            if os.path.exists(state):
-                return True
+        for _ in range(3):
             self.xdotool("key", "Return")
-            time.sleep(0.5)
-            return os.path.exists(state)
-
-        wait_until(saved, "jalv.gtk3 to save the state")
+            try:
+                wait_until(lambda: os.path.exists(state), "jalv.gtk3 to save the state", limit=3)
+                break
+            except Failure:
+                if self.find_window("Save State") is None:
+                    raise
+        wait_until(lambda: os.path.exists(state), "jalv.gtk3 to save the state")
         wait_until(lambda: self.find_window("Save State") is None, "the Save State dialog to close")
 
     # ------------------------------------------------------------------------------------------
