@@ -14,7 +14,7 @@
       without an X error.
 
 Everything runs in a temporary folder: HOME (whose .lv2 links the bundle), the plug-in's data
-folder, a JACK server under a name of its own and an X display that Xvfb picks, so parallel
+folder, a JACK server and an X display under names of their own, so parallel
 runs never meet. Each process started here is ended by its id, and the test stops itself at a
 deadline. Exits with 77 (a skip) only when a host or tool is not installed.
 """
@@ -24,7 +24,6 @@ import ctypes
 import math
 import os
 import random
-import select
 import shutil
 import signal
 import struct
@@ -233,26 +232,31 @@ class Rig:
         self.wait_for_ports(["system:playback_1"], "the JACK server")
 
     def start_display(self):
-        read_end, write_end = os.pipe()
-        xvfb = self.processes.start("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                             "-screen", "0", "1280x1024x24"], pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            readable, _, _ = select.select([read_end], [], [], max(0.1, min(10.0, remaining())))
-            chunk = os.read(read_end, 16) if readable else b""
-            if not chunk:
-                raise Failure("Xvfb did not report a display")
-            number += chunk
-        os.close(read_end)
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        """Xvfb on a display number drawn from a wide range. Its lock file, which names the
+        server's process, makes the number ours (Xvfb -displayfd writes no lock file, and two
+        servers started at once that way were seen to take the same number)."""
+        for _ in range(10):
+            number = random.randrange(100, 30000)
+            # -noreset: an X server otherwise starts afresh whenever its last client leaves,
+            # and refuses the next one meanwhile (each xdotool call here is such a client).
+            xvfb = self.processes.start("Xvfb", ["Xvfb", f":{number}", "-noreset", "-nolisten", "tcp",
+                                                 "-screen", "0", "1280x1024x24"])
+            self.env["DISPLAY"] = f":{number}"
+            lock = f"/tmp/.X{number}-lock"
 
-        def answers():
-            if xvfb.poll() is not None:
-                raise Failure(f"Xvfb ended with {xvfb.returncode}:\n{Processes.output(xvfb)}")
-            return self.xdotool("getdisplaygeometry") is not None
+            def ours():
+                if xvfb.poll() is not None:
+                    return "taken"
+                try:
+                    with open(lock) as file:
+                        owner = int(file.read().strip() or 0)
+                except (OSError, ValueError):
+                    return None
+                return owner == xvfb.pid and self.xdotool("getdisplaygeometry") is not None
 
-        wait_until(answers, f"the X display {self.env['DISPLAY']} to answer")
+            if wait_until(ours, f"the X display :{number} to answer") is True:
+                return
+        raise Failure("found no free X display number")
 
     def xdotool(self, *args):
         return run(self.env, ["xdotool", *args])
