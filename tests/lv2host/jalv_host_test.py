@@ -101,7 +101,7 @@ class Processes:
         log = open(os.path.join(self.logs, f"{name}-{len(self.running)}.log"), "w+b")
         process = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT, env=env,
                                    pass_fds=pass_fds, preexec_fn=_die_with_parent)
-        process.name, process.log = name, log
+        process.name, process.log, process.started = name, log, time.monotonic()
         self.running.append(process)
         return process
 
@@ -227,9 +227,21 @@ class Rig:
     def start_jack(self):
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
         # delays the cycle instead of losing it, so every run hears the same samples.
-        self.jackd = self.processes.start("jackd", ["jackd", "--no-realtime", "--sync", "--timeout", "10000",
-                                                    "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)])
-        self.wait_for_ports(["system:playback_1"], "the JACK server")
+        # A machine runs at most eight JACK servers at once; when they are all taken by other
+        # runs, this one waits for a place.
+        def started():
+            if self.jackd.poll() is None:
+                return "system:playback_1" in self.ports()
+            if "Too many servers" not in Processes.output(self.jackd):
+                raise Failure(f"jackd ended with {self.jackd.returncode}:\n{Processes.output(self.jackd)}")
+            if time.monotonic() - self.jackd.started > 0.5:
+                self.jackd = self.processes.start("jackd", command)
+            return False
+
+        command = ["jackd", "--no-realtime", "--sync", "--timeout", "10000",
+                   "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)]
+        self.jackd = self.processes.start("jackd", command)
+        wait_until(started, "the JACK server", limit=60)
 
     def start_display(self):
         """Xvfb on a display number drawn from a wide range. Its lock file, which names the
