@@ -123,7 +123,7 @@ class Processes:
         if process.poll() is None:
             process.terminate()
             try:
-                process.wait(timeout=5)
+                process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
@@ -212,6 +212,18 @@ class Rig:
         })
         self.env = env
         self.processes = Processes(env, self.logs)
+
+    def remove_jack_leftovers(self):
+        """A JACK server that had to be killed leaves its socket and semaphores behind; they
+        carry this run's server name, so they are ours to remove."""
+        name = self.env["JACK_DEFAULT_SERVER"]
+        shm = "/dev/shm"
+        for entry in os.listdir(shm) if os.path.isdir(shm) else []:
+            if f"_{name}_" in entry:
+                try:
+                    os.remove(os.path.join(shm, entry))
+                except OSError:
+                    pass
 
     def ports(self):
         listing = run(self.env, ["jack_lsp"])
@@ -535,6 +547,7 @@ def main():
         return 1
     finally:
         rig.processes.stop_all()
+        rig.remove_jack_leftovers()
         shutil.rmtree(root, ignore_errors=True)
 
 
