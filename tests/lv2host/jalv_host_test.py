@@ -37,7 +37,6 @@ SKIP = 77
 DEADLINE_SECONDS = 150
 RATE = 48000
 PERIOD = 256
-PLUGIN_CLIENT = "orv"
 WINDOW_TITLE = "Tavrine Orv Reverb"
 
 # Controls given at start-up: all wet, a long decay, a short pre-delay. jalv names the
@@ -47,11 +46,12 @@ WET_CONTROLS = {"orv_reverb_mix": 1.0, "orv_reverb_size": 0.9, "orv_reverb_prede
 # The test signal: silence long enough to wire the player up, a burst of noise, and silence
 # longer than the player's ring buffer (jack-play quits once it has read its file, dropping
 # what is still in the ring).
-LEAD_SECONDS = 1.0
+LEAD_SECONDS = 1.5
 BURST_SECONDS = 0.1
 TRAIL_SECONDS = 1.0
 PLAYER_RING_FRAMES = 16384
-RECORD_SECONDS = 4
+RECORD_SECONDS = 5
+TAIL_SECONDS = 1.7  # the part after the burst that the checks look at
 
 
 class Failure(Exception):
@@ -74,7 +74,7 @@ def wait_until(condition, what, limit=20.0):
             return result
         if time.monotonic() > end:
             raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.05)
+        time.sleep(0.1)
 
 
 # ----------------------------------------------------------------------------------------------
@@ -135,13 +135,16 @@ class Processes:
         self.running.clear()
 
 
-def run(env, args, limit=10.0):
-    """A short tool run (jack_lsp, jack_connect, xdotool): its output, or None when it failed."""
+def run(env, args, limit=10.0, errors=None):
+    """A short tool run (jack_lsp, jack_connect, xdotool): its output, or None when it failed
+    (its error output then goes to the list errors, when given)."""
     try:
         done = subprocess.run(args, env=env, capture_output=True, text=True,
                               timeout=max(0.1, min(limit, remaining())), preexec_fn=_die_with_parent)
     except subprocess.TimeoutExpired:
         raise Failure(f"{' '.join(args)} did not end within {limit} s")
+    if done.returncode != 0 and errors is not None:
+        errors.append(done.stdout + done.stderr)
     return done.stdout if done.returncode == 0 else None
 
 
@@ -229,12 +232,27 @@ class Rig:
         listing = run(self.env, ["jack_lsp"])
         return set(listing.split()) if listing else set()
 
-    def wait_for_ports(self, names, what):
-        wait_until(lambda: set(names) <= self.ports(), what)
+    def start_client(self, name, args, ports, **options):
+        """Starts a JACK client and waits for its ports (ports(process) names them); a client
+        that ends before they show, as one that could not open now and then does, is started
+        again."""
+        for _ in range(3):
+            process = self.processes.start(name, args, **options)
+            wait_until(lambda: process.poll() is not None or set(ports(process)) <= self.ports(),
+                       f"{name}'s ports")
+            if process.poll() is None:
+                return process
+        raise Failure(f"{name} ended with {process.returncode}:\n{Processes.output(process)}")
 
     def connect(self, source, destination):
-        if run(self.env, ["jack_connect", source, destination]) is None:
-            raise Failure(f"jack_connect {source} {destination} failed")
+        # A JACK client now and then fails to open while other clients come and go (seen with
+        # several servers at once): a failed jack_connect is tried again.
+        errors = []
+        try:
+            wait_until(lambda: run(self.env, ["jack_connect", source, destination], errors=errors) is not None,
+                       f"jack_connect {source} {destination}", limit=5)
+        except Failure:
+            raise Failure(f"jack_connect {source} {destination} failed: {errors[-1].strip()}")
 
     def start_jack(self):
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
@@ -294,15 +312,23 @@ class Rig:
         # The plug-in's parameters are LV2 patch properties, not control ports. Console jalv
         # hands property changes (its -c values among them) to the plug-in only while it
         # believes a UI is shown; -s makes it believe so (our UI is not one it can show).
-        args = ["jalv", "-s", "-n", PLUGIN_CLIENT, "-x"]
+        client = self.next_client_name()
+        args = ["jalv", "-s", "-n", client, "-x"]
         for symbol, value in (controls or {}).items():
             args += ["-c", f"{symbol}={value}"]
         if load:
             args += ["-l", load]
         # Console jalv reads commands until its input ends, so the pipe stays open while it runs.
-        jalv = self.processes.start("jalv", args + [self.uri], stdin=subprocess.PIPE)
-        self.wait_for_ports([f"{PLUGIN_CLIENT}:audio_in_1", f"{PLUGIN_CLIENT}:audio_out_2"], "jalv's ports")
+        jalv = self.start_client("jalv", args + [self.uri], lambda _: [f"{client}:audio_in_1", f"{client}:audio_out_2"],
+                                 stdin=subprocess.PIPE)
+        jalv.client = client
         return jalv
+
+    def next_client_name(self):
+        # Each host instance has a JACK name of its own: a server under load may still hold
+        # the name of an instance that has just quit.
+        self.clients = getattr(self, "clients", 0) + 1
+        return f"orv-{self.clients}"
 
     def quit_console_jalv(self, jalv):
         jalv.stdin.close()
@@ -311,10 +337,11 @@ class Rig:
             raise Failure(f"jalv ended with {code}:\n{Processes.output(jalv)}")
 
     def start_jalv_gtk(self, controls=None):
-        args = ["jalv.gtk3", "--jack-name", PLUGIN_CLIENT, "-x"]
+        client = self.next_client_name()
+        args = ["jalv.gtk3", "--jack-name", client, "-x"]
         for symbol, value in (controls or {}).items():
             args += ["-c", f"{symbol}={value}"]
-        host = self.processes.start("jalv.gtk3", args + [self.uri])
+        host = self.start_client("jalv.gtk3", args + [self.uri], lambda _: [f"{client}:audio_out_2"])
         window = wait_until(lambda: host.poll() is None and self.find_window(WINDOW_TITLE)
                             or self._host_gone(host), "jalv.gtk3's window")
         self.xdotool("windowfocus", "--sync", window)
@@ -370,21 +397,23 @@ class Rig:
         wait_until(lambda: self.find_window("Save State") is None, "the Save State dialog to close")
 
     # ------------------------------------------------------------------------------------------
-    def record_burst(self, signal_file, burst, name):
+    def record_burst(self, jalv, signal_file, burst, name):
         """Plays the test signal into the plug-in and records, in one JACK cycle order, the
         plug-in's two outputs (channels 0, 1) and the player's two outputs (channels 2, 3)."""
         path = os.path.join(self.root, f"{name}.wav")
-        recorder = self.processes.start("jack-record", ["jack-record", "-n", "4", "-t", str(RECORD_SECONDS), path])
+        recorder = self.start_client("jack-record", ["jack-record", "-n", "4", "-t", str(RECORD_SECONDS), path],
+                                     lambda p: [f"jack-record-{p.pid}:in_{i}" for i in range(1, 5)])
         rec = f"jack-record-{recorder.pid}"
-        self.wait_for_ports([f"{rec}:in_{i}" for i in range(1, 5)], "jack-record's ports")
-        self.connect(f"{PLUGIN_CLIENT}:audio_out_1", f"{rec}:in_1")
-        self.connect(f"{PLUGIN_CLIENT}:audio_out_2", f"{rec}:in_2")
-        player = self.processes.start("jack-play", ["jack-play", "-b", str(PLAYER_RING_FRAMES), "-c", "3", signal_file],
-                                      extra_env={"JACK_PLAY_CONNECT_TO": f"{PLUGIN_CLIENT}:audio_in_%d"})
+        self.connect(f"{jalv.client}:audio_out_1", f"{rec}:in_1")
+        self.connect(f"{jalv.client}:audio_out_2", f"{rec}:in_2")
+        player = self.start_client("jack-play", ["jack-play", "-b", str(PLAYER_RING_FRAMES), "-c", "3", signal_file],
+                                   lambda p: [f"jack-play-{p.pid}:out_1", f"jack-play-{p.pid}:out_2"])
         play = f"jack-play-{player.pid}"
-        self.wait_for_ports([f"{play}:out_1", f"{play}:out_2"], "jack-play's ports")
-        self.connect(f"{play}:out_1", f"{rec}:in_3")
-        self.connect(f"{play}:out_2", f"{rec}:in_4")
+        for side in (1, 2):
+            self.connect(f"{play}:out_{side}", f"{jalv.client}:audio_in_{side}")
+            self.connect(f"{play}:out_{side}", f"{rec}:in_{side + 2}")
+        if time.monotonic() - player.started > LEAD_SECONDS - 0.2:
+            raise Failure(f"{name}: the player was wired up after its lead-in silence")
         for process in (player, recorder):
             if self.processes.finish(process, RECORD_SECONDS + 10) != 0:
                 raise Failure(f"{process.name} ended with {process.returncode}:\n{Processes.output(process)}")
@@ -410,7 +439,7 @@ class Take:
                 raise Failure(f"{name}: the recording holds {bad}")
         self.onset = next((i for i in range(len(self.dry[0]))
                            if self.dry[0][i] != 0 or self.dry[1][i] != 0), None)
-        if self.onset is None or self.onset + len(burst[0]) + RATE > len(self.dry[0]):
+        if self.onset is None or self.onset + len(burst[0]) + int(TAIL_SECONDS * RATE) > len(self.dry[0]):
             raise Failure(f"{name}: the burst is missing or ends too late in the recording")
         self.burst = slice(self.onset, self.onset + len(burst[0]))
         for played, sent in zip(self.dry, burst):
@@ -462,11 +491,13 @@ def check_wet_reverb(take):
 
 def check_same_sound(reference, restored):
     """The plates' tank allpasses swing with a free-running LFO, so two runs never match sample
-    for sample; the size shows in how fast the tail decays."""
-    for side in (0, 1):
-        a, b = reference.decay(side), restored.decay(side)
-        if abs(b - a) > 0.1 * abs(a):
-            raise Failure(f"{restored.name} decays at {b:.1f} dB/s, {reference.name} at {a:.1f} dB/s")
+    for sample, and their decay rates differ by up to about 12 % a side. The size shows in the
+    decay rate of both sides together: a size of 0.9 decays at about 7 dB/s, the start value
+    0.6 at about 15."""
+    a = (reference.decay(0) + reference.decay(1)) / 2
+    b = (restored.decay(0) + restored.decay(1)) / 2
+    if abs(b - a) > 0.25 * abs(a):
+        raise Failure(f"{restored.name} decays at {b:.1f} dB/s, {reference.name} at {a:.1f} dB/s")
 
 
 # ----------------------------------------------------------------------------------------------
@@ -477,7 +508,7 @@ def sound_test(rig):
     rig.start_jack()
 
     jalv = rig.start_jalv(controls=WET_CONTROLS)
-    wet = rig.record_burst(signal_file, burst, "wet")
+    wet = rig.record_burst(jalv, signal_file, burst, "wet")
     rig.quit_console_jalv(jalv)
     check_wet_reverb(wet)
 
@@ -489,7 +520,7 @@ def sound_test(rig):
 
     # Started without the -c values: only the loaded state can make it all wet and long.
     jalv = rig.start_jalv(load=state)
-    restored = rig.record_burst(signal_file, burst, "restored")
+    restored = rig.record_burst(jalv, signal_file, burst, "restored")
     rig.quit_console_jalv(jalv)
     check_wet_reverb(restored)
     check_same_sound(wet, restored)
