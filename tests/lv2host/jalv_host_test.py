@@ -21,6 +21,7 @@ deadline. Exits with 77 (a skip) only when a host or tool is not installed.
 
 import array
 import ctypes
+import ctypes.util
 import math
 import os
 import random
@@ -50,7 +51,6 @@ LEAD_SECONDS = 1.5
 BURST_SECONDS = 0.1
 TRAIL_SECONDS = 1.0
 PLAYER_RING_FRAMES = 16384
-RECORD_SECONDS = 5
 TAIL_SECONDS = 1.7  # the part after the burst that the checks look at
 
 
@@ -135,16 +135,13 @@ class Processes:
         self.running.clear()
 
 
-def run(env, args, limit=10.0, errors=None):
-    """A short tool run (jack_lsp, jack_connect, xdotool): its output, or None when it failed
-    (its error output then goes to the list errors, when given)."""
+def run(env, args, limit=10.0):
+    """A short tool run (xdotool, wmctrl): its output, or None when it failed."""
     try:
         done = subprocess.run(args, env=env, capture_output=True, text=True,
                               timeout=max(0.1, min(limit, remaining())), preexec_fn=_die_with_parent)
     except subprocess.TimeoutExpired:
         raise Failure(f"{' '.join(args)} did not end within {limit} s")
-    if done.returncode != 0 and errors is not None:
-        errors.append(done.stdout + done.stderr)
     return done.stdout if done.returncode == 0 else None
 
 
@@ -192,6 +189,52 @@ def read_float_wav(path):
 
 
 # ----------------------------------------------------------------------------------------------
+# JACK, through libjack: one client of our own lists and connects ports. (Running jack_lsp or
+# jack_connect for each look opens a client each time, which a loaded server was seen to keep
+# waiting for seconds, or to refuse.)
+
+class JackClient:
+    NO_START_SERVER, SERVER_NAME = 0x01, 0x04
+
+    def __init__(self, lib, handle):
+        self.lib, self.handle = lib, handle
+
+    @classmethod
+    def open(cls, server):
+        lib = ctypes.CDLL(ctypes.util.find_library("jack") or "libjack.so.0")
+        lib.jack_client_open.restype = ctypes.c_void_p
+        lib.jack_client_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.c_char_p]
+        lib.jack_get_ports.restype = ctypes.POINTER(ctypes.c_char_p)
+        lib.jack_get_ports.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong]
+        lib.jack_free.argtypes = [ctypes.c_void_p]
+        lib.jack_connect.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+        lib.jack_client_close.argtypes = [ctypes.c_void_p]
+        status = ctypes.c_int(0)
+        handle = lib.jack_client_open(b"orv-test", cls.NO_START_SERVER | cls.SERVER_NAME, ctypes.byref(status),
+                                      server.encode())
+        return cls(lib, handle) if handle else None
+
+    def ports(self):
+        names = self.lib.jack_get_ports(self.handle, None, None, 0)
+        if not names:
+            return set()
+        found = set()
+        for name in names:
+            if name is None:
+                break
+            found.add(name.decode())
+        self.lib.jack_free(names)
+        return found
+
+    def connect(self, source, destination):
+        return self.lib.jack_connect(self.handle, source.encode(), destination.encode()) == 0
+
+    def close(self):
+        self.lib.jack_client_close(self.handle)
+        self.handle = None
+
+
+# ----------------------------------------------------------------------------------------------
 # The set-up: temporary HOME, data folder, JACK server, X display
 
 class Rig:
@@ -215,6 +258,7 @@ class Rig:
         })
         self.env = env
         self.processes = Processes(env, self.logs)
+        self.jack = None
 
     def remove_jack_leftovers(self):
         """A JACK server that had to be killed leaves its socket and semaphores behind; they
@@ -229,8 +273,7 @@ class Rig:
                     pass
 
     def ports(self):
-        listing = run(self.env, ["jack_lsp"])
-        return set(listing.split()) if listing else set()
+        return self.jack.ports() if self.jack else set()
 
     def start_client(self, name, args, ports, **options):
         """Starts a JACK client and waits for its ports (ports(process) names them); a client
@@ -245,14 +288,8 @@ class Rig:
         raise Failure(f"{name} ended with {process.returncode}:\n{Processes.output(process)}")
 
     def connect(self, source, destination):
-        # A JACK client now and then fails to open while other clients come and go (seen with
-        # several servers at once): a failed jack_connect is tried again.
-        errors = []
-        try:
-            wait_until(lambda: run(self.env, ["jack_connect", source, destination], errors=errors) is not None,
-                       f"jack_connect {source} {destination}", limit=5)
-        except Failure:
-            raise Failure(f"jack_connect {source} {destination} failed: {errors[-1].strip()}")
+        if not self.jack.connect(source, destination):
+            raise Failure(f"could not connect {source} to {destination}")
 
     def start_jack(self):
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
@@ -261,6 +298,7 @@ class Rig:
         # runs, this one waits for a place.
         def started():
             if self.jackd.poll() is None:
+                self.jack = self.jack or JackClient.open(self.env["JACK_DEFAULT_SERVER"])
                 return "system:playback_1" in self.ports()
             if "Too many servers" not in Processes.output(self.jackd):
                 raise Failure(f"jackd ended with {self.jackd.returncode}:\n{Processes.output(self.jackd)}")
@@ -401,7 +439,7 @@ class Rig:
         """Plays the test signal into the plug-in and records, in one JACK cycle order, the
         plug-in's two outputs (channels 0, 1) and the player's two outputs (channels 2, 3)."""
         path = os.path.join(self.root, f"{name}.wav")
-        recorder = self.start_client("jack-record", ["jack-record", "-n", "4", "-t", str(RECORD_SECONDS), path],
+        recorder = self.start_client("jack-record", ["jack-record", "-n", "4", path],
                                      lambda p: [f"jack-record-{p.pid}:in_{i}" for i in range(1, 5)])
         rec = f"jack-record-{recorder.pid}"
         self.connect(f"{jalv.client}:audio_out_1", f"{rec}:in_1")
@@ -414,9 +452,16 @@ class Rig:
             self.connect(f"{play}:out_{side}", f"{rec}:in_{side + 2}")
         if time.monotonic() - player.started > LEAD_SECONDS - 0.2:
             raise Failure(f"{name}: the player was wired up after its lead-in silence")
-        for process in (player, recorder):
-            if self.processes.finish(process, RECORD_SECONDS + 10) != 0:
-                raise Failure(f"{process.name} ended with {process.returncode}:\n{Processes.output(process)}")
+        if self.processes.finish(player, 30) != 0:
+            raise Failure(f"jack-play ended with {player.returncode}:\n{Processes.output(player)}")
+        # The player quits with up to its ring buffer of the trailing silence unplayed; the
+        # recorder goes on until its file has grown by enough audio for the tail. (Growth, not
+        # the wall clock: a loaded server can fall behind.) Four 32-bit channels: 16 bytes a frame.
+        grown = os.path.getsize(path) + 16 * int((TAIL_SECONDS - TRAIL_SECONDS + 0.8) * RATE)
+        wait_until(lambda: os.path.getsize(path) >= grown, f"{name}: the recording of the tail")
+        recorder.send_signal(signal.SIGINT)
+        if self.processes.finish(recorder, 10) != 0:
+            raise Failure(f"jack-record ended with {recorder.returncode}:\n{Processes.output(recorder)}")
         return Take(name, read_float_wav(path), burst)
 
 
@@ -552,8 +597,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     mode, bundle, uri = sys.argv[1:]
-    tools = ["jackd", "jack_lsp", "jalv.gtk3", "Xvfb", "xdotool"]
-    tools += ["jalv", "jack_connect", "jack-play", "jack-record"] if mode == "sound" else ["openbox", "wmctrl"]
+    tools = ["jackd", "jalv.gtk3", "Xvfb", "xdotool"]
+    tools += ["jalv", "jack-play", "jack-record"] if mode == "sound" else ["openbox", "wmctrl"]
     missing = [tool for tool in tools if shutil.which(tool) is None]
     if missing:
         print(f"SKIP: not installed: {' '.join(missing)} (scripts/install-deps.sh installs them)")
@@ -577,6 +622,8 @@ def main():
                 print(f"--- {name}\n{log.read()[-3000:]}")
         return 1
     finally:
+        if rig.jack:
+            rig.jack.close()
         rig.processes.stop_all()
         rig.remove_jack_leftovers()
         shutil.rmtree(root, ignore_errors=True)
