@@ -306,7 +306,7 @@ class Rig:
                 self.jackd = self.processes.start("jackd", command)
             return False
 
-        command = ["jackd", "--no-realtime", "--sync", "--timeout", "10000",
+        command = ["jackd", "--no-realtime", "--sync", "--timeout", "3000",
                    "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)]
         self.jackd = self.processes.start("jackd", command)
         wait_until(started, "the JACK server", limit=60)
