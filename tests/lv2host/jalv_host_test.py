@@ -13,10 +13,10 @@
       it with the window's close button: the host must stay up each time and quit cleanly,
       without an X error.
 
-Everything runs in a temporary folder: HOME (whose .lv2 links the bundle), the plug-in's data
-folder, a JACK server and an X display under names of their own, so parallel
-runs never meet. Each process started here is ended by its id, and the test stops itself at a
-deadline. Exits with 77 (a skip) only when a host or tool is not installed.
+Everything runs in a temporary folder: HOME (whose .lv2 links the bundle) and the plug-in's
+data folder; the JACK server and the X display have names of their own, so parallel runs never
+meet. Each process started here is ended by its id, and the test stops itself at a deadline.
+Exits with 77 (a skip) only when a host or tool is not installed.
 """
 
 import array
