@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the built LV2 bundle with Debian's lilv-utils, a reader independent of JUCE:
-# lv2ls must find the plug-in's URI, and lv2info must list it with its name and with
-# two audio inputs and two audio outputs.
+# lv2ls must find the plug-in's URI, and lv2info must list it with its name, a maintainer
+# e-mail address and two audio inputs and two audio outputs.
 #
 #   scripts/inspect-lv2.sh <path to "Tavrine Orv Reverb.lv2"> <plug-in URI>
 set -euo pipefail
@@ -24,6 +24,10 @@ lv2ls | grep -qxF "$uri" || fail "lv2ls does not list $uri (it lists: $(lv2ls | 
 info=$(lv2info "$uri") || fail "lv2info cannot read $uri"
 grep -qE "^[[:space:]]*Name:[[:space:]]+$name\$" <<<"$info" || fail "lv2info does not show the name \"$name\""
 
+# Hosts show the maintainer's address; without a mailto: IRI they show a path into the bundle.
+email=$(sed -n 's/^[[:space:]]*Author Email:[[:space:]]*//p' <<<"$info")
+[[ "$email" == mailto:*@* ]] || fail "lv2info shows the author e-mail \"$email\", not a mailto: address"
+
 # Count the ports whose type lines name both Audio and Input (or Output).
 read -r audioInputs audioOutputs < <(awk '
     function flush() { if (audio && input) ins++; if (audio && output) outs++; audio = input = output = 0 }
@@ -36,4 +40,4 @@ read -r audioInputs audioOutputs < <(awk '
 [ "$audioInputs" -eq 2 ] || fail "expected 2 audio inputs, lv2info shows $audioInputs"
 [ "$audioOutputs" -eq 2 ] || fail "expected 2 audio outputs, lv2info shows $audioOutputs"
 
-echo "inspect-lv2: $uri \"$name\", $audioInputs audio inputs, $audioOutputs audio outputs"
+echo "inspect-lv2: $uri \"$name\", $email, $audioInputs audio inputs, $audioOutputs audio outputs"

@@ -17,3 +17,9 @@ apt-get install -y --no-install-recommends fonts-dejavu-core
 
 # The fuzz targets (scripts/fuzz.sh) build with clang and link its libFuzzer runtime.
 apt-get install -y --no-install-recommends clang libclang-rt-14-dev
+
+# A real LV2 host no one here wrote (tests/lv2host): a JACK server with its dummy backend, the
+# console and GTK hosts, file player and recorder, a virtual X display with a window manager,
+# and key presses for the host's save dialog; the test script needs only python3's standard library.
+apt-get install -y --no-install-recommends \
+    jackd2 jalv jack-tools xvfb xdotool openbox wmctrl python3
