@@ -418,8 +418,20 @@ class Rig:
     def save_state_from_gtk(self, window, folder):
         """Ctrl+S opens jalv.gtk3's "Save State" folder dialog. The typed path is confirmed with
         Return, once more when the first only took the path's completion."""
-        self.xdotool("key", "--clearmodifiers", "ctrl+s")
-        dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog")
+        dialog = None
+        for attempt in range(1, 7):
+            # As for Ctrl+Q: the pointer off the editor, so the key reaches the host's menu. A
+            # host still busy mapping its window under load may miss the key: press it again.
+            self.xdotool("mousemove", "--window", window, "0", "0")
+            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", "--clearmodifiers", "ctrl+s")
+            try:
+                dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog",
+                                    limit=5 * attempt)
+                break
+            except Failure:
+                if attempt == 6 or remaining() <= 0:
+                    raise
         self.xdotool("windowfocus", "--sync", dialog)
         self.xdotool("type", "--delay", "5", folder)
         state = os.path.join(folder, "state.ttl")
