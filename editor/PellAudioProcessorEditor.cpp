@@ -143,7 +143,8 @@ void PellAudioProcessorEditor::resizeEnd()
     juce::XmlElement guiSize ("GUISize");
     guiSize.setAttribute ("scale", scale);
 
-    // Not being able to write the file (no product folder) costs only the memory across instances.
-    guiSize.writeTo (getGuiSizeFile(), {});
+    // Not being able to write the file (no product folder) costs only the memory across instances;
+    // a failed or shortened write keeps the size saved before.
+    writeXmlFile (guiSize, getGuiSizeFile());
 }
 } // namespace tavrine

@@ -19,13 +19,15 @@ void MegaOrvReverb::process (float* left, float* right, int numSamples)
 
     applyPublishedSettings();
 
+    // Read once, like the other settings, so every slice of a long block hears the same level.
+    const auto level = earlyLevel.load (std::memory_order_relaxed);
+
     for (int start = 0; start < numSamples; start += maxBlockSize)
-        processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start));
+        processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start), level);
 }
 
-void MegaOrvReverb::processSlice (float* left, float* right, int numSamples)
+void MegaOrvReverb::processSlice (float* left, float* right, int numSamples, float level)
 {
-    const auto level = earlyLevel.load (std::memory_order_relaxed);
 
     // A non-finite sample would break the ladders and stay in the tanks for ever: the wet
     // path takes it as silence.

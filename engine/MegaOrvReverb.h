@@ -88,7 +88,7 @@ private:
     std::atomic<double> requestedSampleRate { 44100.0 };
 
     void applySettings (juce::uint32 settings, Side side) override;
-    void processSlice (float* left, float* right, int numSamples);
+    void processSlice (float* left, float* right, int numSamples, float earlyLevelGain);
 
     /** 1 - hertz / (rate / 2), with the frequency kept within 0..rate / 2. */
     static float toCoefficient (float hertz, double rate) noexcept;

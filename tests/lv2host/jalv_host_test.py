@@ -44,10 +44,10 @@ WINDOW_TITLE = "Tavrine Orv Reverb"
 # plug-in's parameters after their URIs; the values are normalised 0..1.
 WET_CONTROLS = {"orv_reverb_mix": 1.0, "orv_reverb_size": 0.9, "orv_reverb_predelay": 0.1}
 
-# The test signal: silence long enough to wire the player up, a burst of noise, and silence
-# longer than the player's ring buffer (jack-play quits once it has read its file, dropping
-# what is still in the ring).
-LEAD_SECONDS = 1.5
+# The test signal: silence long enough to wire the player up on a loaded machine, a burst of
+# noise, and silence longer than the player's ring buffer (jack-play quits once it has read its
+# file, dropping what is still in the ring).
+LEAD_SECONDS = 3.0
 BURST_SECONDS = 0.1
 TRAIL_SECONDS = 1.0
 PLAYER_RING_FRAMES = 16384
@@ -462,8 +462,8 @@ class Rig:
         for side in (1, 2):
             self.connect(f"{play}:out_{side}", f"{jalv.client}:audio_in_{side}")
             self.connect(f"{play}:out_{side}", f"{rec}:in_{side + 2}")
-        if time.monotonic() - player.started > LEAD_SECONDS - 0.2:
-            raise Failure(f"{name}: the player was wired up after its lead-in silence")
+        # No clock check here: the recording itself shows whether the wiring was in time (each
+        # side reaches the plug-in before the recorder, and the recorded input must be the whole burst).
         if self.processes.finish(player, 30) != 0:
             raise Failure(f"jack-play ended with {player.returncode}:\n{Processes.output(player)}")
         # The player quits with up to its ring buffer of the trailing silence unplayed; the

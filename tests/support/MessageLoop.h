@@ -15,11 +15,12 @@ namespace orvtest
     Returns the condition's last value, so a test can assert on it. */
 inline bool runMessageLoopUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 10000)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMilliseconds;
+    // Elapsed time, not an end time: the millisecond counter wraps.
+    const auto start = juce::Time::getMillisecondCounter();
 
     while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() >= deadline)
+        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) deadlineMilliseconds)
             return condition();
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
