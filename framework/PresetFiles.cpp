@@ -1,6 +1,11 @@
 #include "framework/PluginState.h"
 #include "framework/UntrustedXml.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
 namespace tavrine
 {
 namespace presetFiles
@@ -18,29 +23,145 @@ bool isListableFolder (const juce::File& folder)
     return folder.getFullPathName().isNotEmpty() && folder.isDirectory();
 }
 
-/** A before b as a person reads names: case ignored, numbers by value ("Hall 2" before "Hall 10").
-    Names equal that way are ordered by their exact spelling, so the order never depends on the listing. */
-bool comesBeforeByName (const juce::File& a, const juce::File& b)
+/** Turns names into keys whose plain comparison orders them exactly as juce::String::compareNatural
+    does: case ignored, a run of digits by its value (a run starting with 0 digit by digit, before the
+    others), runs of white space alike and leading white space ignored, letters and digits after the
+    other characters. A sort then compares keys that were made once per name, instead of walking
+    both names, character class by character class, at every comparison.
+
+    A key holds one unit per token: the token's class in the top bits, below it the upper-case
+    character; a run of digits adds its digits, a zero-led run ends with a 0 unit and any other
+    run gives its length first. */
+class NaturalSortKeys
 {
-    auto result = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension());
+public:
+    NaturalSortKeys()
+    {
+        // The character tests follow the locale, as JUCE's comparison does: looked up once.
+        for (juce::juce_wchar c = 0; c < (juce::juce_wchar) numElementsInAscii; ++c)
+            ascii[(size_t) c] = { juce::CharacterFunctions::isWhitespace (c), unitOf (c) };
+    }
 
-    if (result == 0)
-        result = a.getFileName().compareNatural (b.getFileName());
+    std::string make (const juce::String& name) const
+    {
+        std::string key;
+        key.reserve (4 * (size_t) name.length() + 8);
 
-    if (result == 0)
-        result = a.getFileName().compare (b.getFileName());
+        // Big-endian, so that comparing the bytes compares the units.
+        const auto add = [&key] (char32_t unit)
+        {
+            for (auto shift : { 24, 16, 8, 0 })
+                key.push_back ((char) (unit >> shift));
+        };
 
-    return result < 0;
-}
+        for (auto p = name.getCharPointer().findEndOfWhitespace(); ! p.isEmpty();)
+        {
+            if (isWhitespace (*p))
+            {
+                add (whiteSpace);
+
+                while (isWhitespace (*p))
+                    ++p;
+            }
+            else if (p.isDigit())
+            {
+                auto end = p;
+                char32_t numDigits = 0;
+
+                do
+                {
+                    ++end;
+                    ++numDigits;
+                } while (juce::CharacterFunctions::isDigit (*end));
+
+                const auto startsWithZero = *p == '0';
+                add (startsWithZero ? digitRun : (digitRun | 1));
+
+                if (! startsWithZero)
+                    add (numDigits);
+
+                while (p != end)
+                    add ((char32_t) p.getAndAdvance());
+
+                if (startsWithZero)
+                    add (0);
+            }
+            else
+            {
+                const auto c = p.getAndAdvance();
+                add (juce::isPositiveAndBelow (c, numElementsInAscii) ? ascii[(size_t) c].unit : unitOf (c));
+            }
+        }
+
+        return key;
+    }
+
+private:
+    static constexpr int numElementsInAscii = 128;
+    static constexpr char32_t whiteSpace = 1u << 24, otherCharacter = 2u << 24, digitRun = 3u << 24, letterOrDigit = 4u << 24;
+
+    static char32_t unitOf (juce::juce_wchar c)
+    {
+        const auto upper = juce::CharacterFunctions::toUpperCase (c);
+        return (juce::CharacterFunctions::isLetterOrDigit (upper) ? letterOrDigit : otherCharacter) | ((char32_t) upper & 0xffffffu);
+    }
+
+    bool isWhitespace (juce::juce_wchar c) const
+    {
+        return juce::isPositiveAndBelow (c, numElementsInAscii) ? ascii[(size_t) c].isWhitespace
+                                                                : juce::CharacterFunctions::isWhitespace (c);
+    }
+
+    struct AsciiCharacter
+    {
+        bool isWhitespace = false;
+        char32_t unit = 0;
+    };
+
+    std::array<AsciiCharacter, numElementsInAscii> ascii;
+};
 
 /** The folder's direct children, sorted by name: the file system lists them in an order of its own
     (on Linux a hash order that changes as files come and go), and the menu, the preset list and
-    next/previous must agree on one that a person can follow. */
+    next/previous must agree on one that a person can follow. Case is ignored and numbers go by
+    value ("Hall 2" before "Hall 10"); names equal that way are ordered by their exact spelling,
+    so the order never depends on the listing. */
 juce::Array<juce::File> findChildrenByName (const juce::File& folder, int whatToLookFor, const juce::String& pattern)
 {
-    auto children = folder.findChildFiles (whatToLookFor, false, pattern);
-    std::sort (children.begin(), children.end(), comesBeforeByName);
-    return children;
+    const auto children = folder.findChildFiles (whatToLookFor, false, pattern);
+
+    struct Entry
+    {
+        std::string key;
+        int index;
+    };
+
+    const NaturalSortKeys keys;
+    std::vector<Entry> entries;
+    entries.reserve ((size_t) children.size());
+
+    for (int i = 0; i < children.size(); ++i)
+        entries.push_back ({ keys.make (children.getReference (i).getFileNameWithoutExtension()), i });
+
+    std::sort (entries.begin(), entries.end(), [&children] (const Entry& a, const Entry& b)
+    {
+        if (const auto result = a.key.compare (b.key); result != 0)
+            return result < 0;
+
+        // Rare (names that differ only in case or spacing): compared in full.
+        const auto nameA = children.getReference (a.index).getFileName();
+        const auto nameB = children.getReference (b.index).getFileName();
+        const auto result = nameA.compareNatural (nameB);
+        return (result != 0 ? result : nameA.compare (nameB)) < 0;
+    });
+
+    juce::Array<juce::File> sorted;
+    sorted.ensureStorageAllocated (children.size());
+
+    for (auto& entry : entries)
+        sorted.add (children.getReference (entry.index));
+
+    return sorted;
 }
 
 void appendMatchingFiles (const juce::File& folder, juce::Array<juce::File>& out, const juce::String& pattern)

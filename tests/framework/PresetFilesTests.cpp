@@ -85,6 +85,54 @@ TEST (PresetFiles, TheListHoldsTheBanksPresetsFirstThenTheLooseOnesOneLevelDeepS
     EXPECT_EQ (fileNames (flat), juce::StringArray ({ "Presets/a.orv", "Presets/Z.orv" }));
 }
 
+TEST (PresetFiles, TheListingSortsExactlyAsJucesNaturalComparisonOfTheNamesWithTiesByExactSpelling)
+{
+    StateTestProcessor processor ("Natural order");
+    const auto folder = processor.pluginState.presetsFolder;
+
+    // Names built from the pieces where natural comparison has rules of its own: white space runs
+    // and leading white space, numbers with and without leading zeros, case, non-ASCII letters and
+    // digits, punctuation below and above the letters, dots before the extension.
+    const char* const pieces[] = { " ", "  ", "\t", "0", "00", "007", "1", "2", "9", "10", "12", "a", "A", "b", "B", "z",
+                                   "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "\xc4\xb0", "\xc4\xb1", "\xc2\xb2", "\xd9\xa3", "-", "_",
+                                   "~", "(", ".", "Hall", "hall" };
+    juce::Random random (15);
+    int made = 0;
+
+    while (made < 400)
+    {
+        juce::String name;
+
+        for (int n = 1 + random.nextInt (6); --n >= 0;)
+            name << juce::String::fromUTF8 (pieces[random.nextInt (juce::numElementsInArray (pieces))]);
+
+        const auto file = folder.getChildFile (name + ".orv");
+
+        if (file.getFileName() == name + ".orv" && ! file.exists() && file.create().wasOk())
+            ++made;
+    }
+
+    juce::Array<juce::File> listed;
+    listFilesAsFileArray (folder, listed, "*.orv", true);
+    ASSERT_EQ (listed.size(), made);
+
+    const auto comesBefore = [] (const juce::File& a, const juce::File& b)
+    {
+        auto result = a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension());
+        result = result != 0 ? result : a.getFileName().compareNatural (b.getFileName());
+        return (result != 0 ? result : a.getFileName().compare (b.getFileName())) < 0;
+    };
+
+    int misplaced = 0;
+
+    for (int i = 0; i < listed.size(); ++i)
+        for (int j = i + 1; j < listed.size(); ++j)
+            if (! comesBefore (listed[i], listed[j]) && misplaced++ < 5)
+                ADD_FAILURE() << "\"" << listed[i].getFileName() << "\" is listed before \"" << listed[j].getFileName() << "\"";
+
+    EXPECT_EQ (misplaced, 0);
+}
+
 TEST (PresetFiles, AFolderThatIsNotThereLeavesEveryListAsItWas)
 {
     StateTestProcessor processor ("Missing folders");
