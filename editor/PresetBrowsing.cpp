@@ -39,6 +39,30 @@ void loadPosition (tavrine::PluginState& state, juce::Button& nameButton, int po
     else if (state.loadPreset (state.presetFiles[position - numEmbedded]))
         showPresetName (state, &nameButton);
 }
+
+/** The preset file that the name button shows, in the listing just taken: the file last loaded or
+    saved, while it is there and still carries the preset and bank names; else the listed file that
+    these names name (a state restored by the host carries only the names); else the file last
+    loaded or saved, while it is there. An empty file when there is none of these. */
+juce::File findShownPresetFile (const tavrine::PluginState& state)
+{
+    const auto isNamed = [&state] (const juce::File& file)
+    {
+        return file.getFileNameWithoutExtension() == state.presetName && file.getParentDirectory().getFileName() == state.bankName;
+    };
+
+    const auto& last = state.currentPresetFile;
+    const auto lastIsThere = last.existsAsFile();
+
+    if (lastIsThere && isNamed (last))
+        return last;
+
+    for (auto& listed : state.presetFiles)
+        if (isNamed (listed))
+            return listed;
+
+    return lastIsThere ? last : juce::File();
+}
 } // namespace
 
 //==============================================================================
@@ -54,20 +78,36 @@ void resetParameters (tavrine::PluginState& state)
 
 void stepPreset (tavrine::PluginState& state, juce::Button& nameButton, Step step)
 {
+    // The folder as it is now, as the menu shows it: other instances or the user may have added
+    // or removed presets since the last listing.
+    state.updatePresetList();
+
     const auto numEmbedded = state.embeddedPresets.size();
     const auto lastPosition = numEmbedded + state.presetFiles.size() - 1;
-    const auto index = state.currentPresetIndex;
+    auto index = state.currentPresetIndex;
 
-    // A current file that is gone (or none yet) restarts at the first file; with embedded
-    // presets the index alone says where we are.
-    if (numEmbedded == 0 && ! state.currentPresetFile.existsAsFile())
+    if (numEmbedded == 0)
     {
-        state.currentPresetFile = state.presetFiles[0];
+        const auto shown = findShownPresetFile (state);
 
-        if (state.loadPreset (state.currentPresetFile))
-            showPresetName (state, &nameButton);
+        // No preset file to step from: start at the first.
+        if (shown == juce::File())
+        {
+            state.currentPresetFile = state.presetFiles[0];
 
-        return;
+            if (state.loadPreset (state.currentPresetFile))
+                showPresetName (state, &nameButton);
+
+            return;
+        }
+
+        index = state.getPresetPosition (shown);
+    }
+    else if (index >= numEmbedded)
+    {
+        // With embedded presets the index says where we are; a preset file is found where it is listed now.
+        if (const auto position = state.getPresetPosition (state.currentPresetFile); position >= 0)
+            index = position;
     }
 
     if (step == Step::next ? index >= lastPosition : index <= 0)
@@ -82,59 +122,62 @@ void stepPreset (tavrine::PluginState& state, juce::Button& nameButton, Step ste
 PresetMenu createPresetMenu (const tavrine::PluginState& state)
 {
     PresetMenu result;
+    const auto pattern = presetFilePattern (state);
     int nextId = 1;
 
-    const auto addPresetItems = [&] (juce::PopupMenu& menu, const juce::StringArray& names)
+    const auto addItem = [&] (juce::PopupMenu& menu, const juce::String& name)
     {
-        for (auto& name : names)
-        {
-            const auto isCurrent = name == state.presetName;
-            menu.addItem (nextId, name, true, isCurrent);
+        const auto isCurrent = name == state.presetName;
+        menu.addItem (nextId, name, true, isCurrent);
 
-            if (isCurrent)
-                result.itemThatMustBeVisible = nextId;
+        if (isCurrent)
+            result.itemThatMustBeVisible = nextId;
 
-            ++nextId;
-        }
+        ++nextId;
+    };
+
+    // Each folder is listed once, into the menu and into the listing a choice is taken from, so an
+    // id always names the file its item shows.
+    const auto addPresetsOf = [&] (juce::PopupMenu& menu, const juce::File& folder)
+    {
+        juce::Array<juce::File> files;
+        tavrine::listFilesAsFileArray (folder, files, pattern, true);
+
+        for (auto& file : files)
+            addItem (menu, file.getFileNameWithoutExtension());
+
+        result.presetFiles.addArray (files);
     };
 
     if (! state.embeddedPresets.isEmpty())
     {
-        juce::StringArray names;
-
         for (auto* entry : state.embeddedPresets)
-            names.add (entry->name);
+            addItem (result.menu, entry->name);
 
-        for (auto& file : state.presetFiles)
-            names.add (file.getFileNameWithoutExtension());
+        tavrine::listFilesAsFileArray (state.presetsFolder, result.presetFiles, pattern, false);
 
-        addPresetItems (result.menu, names);
+        for (auto& file : result.presetFiles)
+            addItem (result.menu, file.getFileNameWithoutExtension());
+
         return result;
     }
 
-    // Banks first, then the loose presets: the order in which updatePresetList () fills presetFiles,
-    // so an id - 1 is a position there as long as the folder has not changed since.
+    // Banks first, then the loose presets: the order in which updatePresetList () lists them.
     juce::StringArray banks;
     tavrine::listChildDirectories (state.presetsFolder, banks);
 
     for (auto& bank : banks)
     {
-        juce::StringArray names;
-        tavrine::listFileNamesInDirectory (state.presetsFolder.getChildFile (bank), names, presetFilePattern (state));
-
         juce::PopupMenu bankMenu;
-        addPresetItems (bankMenu, names);
+        addPresetsOf (bankMenu, state.presetsFolder.getChildFile (bank));
         result.menu.addSubMenu (bank, bankMenu, true);
     }
 
-    juce::StringArray names;
-    tavrine::listFileNamesInDirectory (state.presetsFolder, names, presetFilePattern (state));
-    addPresetItems (result.menu, names);
-
+    addPresetsOf (result.menu, state.presetsFolder);
     return result;
 }
 
-void applyPresetMenuChoice (tavrine::PluginState& state, juce::Button* nameButton, int chosenId)
+void applyPresetMenuChoice (tavrine::PluginState& state, juce::Button* nameButton, const PresetMenu& presetMenu, int chosenId)
 {
     const auto numEmbedded = state.embeddedPresets.size();
     const auto position = chosenId - 1;
@@ -144,10 +187,13 @@ void applyPresetMenuChoice (tavrine::PluginState& state, juce::Button* nameButto
         state.currentPresetIndex = position;
         loadEmbeddedPreset (state, nameButton, position);
     }
-    else if (juce::isPositiveAndBelow (position - numEmbedded, state.presetFiles.size()))
+    else if (juce::isPositiveAndBelow (position - numEmbedded, presetMenu.presetFiles.size()))
     {
-        // Whether it loads or not, the button below shows the name the state now holds.
-        state.loadPreset (state.presetFiles[position - numEmbedded]);
+        // The listing the menu showed becomes the one that positions count in. A file gone since
+        // then does not load; whether it loads or not, the button below shows the name the state
+        // now holds.
+        state.presetFiles = presetMenu.presetFiles;
+        state.loadPreset (presetMenu.presetFiles[position - numEmbedded]);
     }
 
     if (nameButton != nullptr)
@@ -171,7 +217,7 @@ void showPresetMenu (tavrine::PluginState& state, juce::Button& nameButton)
                                                         .withItemThatMustBeVisible (presetMenu.itemThatMustBeVisible));
 
     if (button != nullptr)
-        applyPresetMenuChoice (state, button.getComponent(), chosenId);
+        applyPresetMenuChoice (state, button.getComponent(), presetMenu, chosenId);
 }
 
 //==============================================================================

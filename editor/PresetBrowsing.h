@@ -11,6 +11,9 @@
     grouped by bank folder, save the state as a new preset, and reset every parameter.
 
     Presets are counted over one index: the embedded presets first, then the state's presetFiles.
+    Every action lists the presets folder afresh, so that what it does fits the folder as it is
+    now (another instance or the user may have changed it): presetFiles holds the listing last
+    taken, and positions count in it.
     The menu and the save dialog are modal; each comes as a thin wrapper around halves that run
     without a modal loop: building what is shown, and acting on the answer (for the save, the
     questions are handed in, so that they can be answered without a modal loop).
@@ -30,8 +33,10 @@ enum class Step
     (without gestures). The preset name, file and index stay. */
 void resetParameters (tavrine::PluginState&);
 
-/** Loads the preset after or before the current one; nothing at either end (no wrap). When the
-    current preset file no longer exists, loads the first preset file instead. */
+/** Loads the preset after or before the current one in the folder as it is listed now; nothing at
+    either end (no wrap). The current one is the file last loaded or saved, or, after the host
+    restored a state, the listed file that the state's preset and bank names name. Without such a
+    file, loads the first preset file instead. */
 void stepPreset (tavrine::PluginState&, juce::Button& nameButton, Step);
 
 //==============================================================================
@@ -42,15 +47,19 @@ struct PresetMenu
 
     /** The id of the last item ticked as the current preset, 0 when none is. */
     int itemThatMustBeVisible = 0;
+
+    /** The listing the items show: id - 1 - (number of embedded presets) is a position in it. */
+    juce::Array<juce::File> presetFiles;
 };
 
 /** Lists the presets folder afresh: one sub-menu per bank folder, then the folder's own presets
     (a flat list when there are embedded presets). Items named like the current preset are ticked. */
 PresetMenu createPresetMenu (const tavrine::PluginState&);
 
-/** Loads the preset a menu id stands for (0: dismissed, an id beyond the list loads nothing),
-    then shows the preset name on the button, in its normal state. */
-void applyPresetMenuChoice (tavrine::PluginState&, juce::Button* nameButton, int chosenId);
+/** Loads the preset a menu id stands for (0: dismissed, an id beyond the menu loads nothing): the
+    file the item showed, and nothing when that file is gone; a file chosen makes the menu's
+    listing the state's presetFiles. Then shows the preset name on the button, in its normal state. */
+void applyPresetMenuChoice (tavrine::PluginState&, juce::Button* nameButton, const PresetMenu&, int chosenId);
 
 /** Shows the menu at the name button, modally, and acts on the choice. */
 void showPresetMenu (tavrine::PluginState&, juce::Button& nameButton);

@@ -9,6 +9,15 @@
 
 #include <sys/resource.h>
 
+namespace juce
+{
+// Failures name the file, not its bytes.
+inline void PrintTo (const File& file, std::ostream* out)
+{
+    *out << file.getFullPathName();
+}
+} // namespace juce
+
 namespace
 {
 using namespace orv::test;
@@ -124,6 +133,8 @@ protected:
     /** Three presets directly in the presets folder, listed; their mixes are 0.1, 0.2 and 0.3 by position. */
     void writeThreeRootPresets()
     {
+        presetsFolder().deleteRecursively();
+
         for (auto name : { "A", "B", "C" })
             writePreset (*processor, presetsFolder().getChildFile (juce::String (name) + ".orv"), 0.0f);
 
@@ -145,72 +156,68 @@ protected:
 };
 
 //==============================================================================
-TEST_F (PresetBrowsing, NextAndPreviousStepThroughThePresetFilesWithoutWrapping)
+TEST_F (PresetBrowsing, NextAndPreviousStepThroughThePresetFilesAsListedNowWithoutWrapping)
 {
-    writeThreeRootPresets();
     const auto outside = writePreset (*processor, productFolder().getChildFile ("Elsewhere/Mine.orv"), 0.9f);
-
-    enum class Current
-    {
-        listed,          // the file at the start index
-        outsideFolders,  // saved outside the preset folders: index -1
-        deleted,         // the current file is gone from disk
-    };
 
     struct Case
     {
         const char* what;
-        int startIndex;
-        Current current;
+        const char* current; // a root preset, or nullptr: the file saved outside the preset folders
         Step step;
-        int deleteEntry;   // -1: none
-        int index;         // afterwards
-        int loadedEntry;   // -1: nothing loaded, the name stays
+        const char* deleted; // deleted after the last listing; nullptr: none
+        const char* loaded;  // nullptr: nothing loaded, the name stays
+        int index;           // afterwards
     };
 
+    // A, B and C lie in the presets folder; the index starts at the current file's position, -1 outside.
     const Case cases[] = {
-        { "next from the middle", 1, Current::listed, Step::next, -1, 2, 2 },
-        { "previous from the middle", 1, Current::listed, Step::previous, -1, 0, 0 },
-        { "next at the end", 2, Current::listed, Step::next, -1, 2, -1 },
-        { "previous at the start", 0, Current::listed, Step::previous, -1, 0, -1 },
-        { "next from outside the folders", -1, Current::outsideFolders, Step::next, -1, 0, 0 },
-        { "previous from outside the folders", -1, Current::outsideFolders, Step::previous, -1, -1, -1 },
-        { "next with the current file deleted", 2, Current::deleted, Step::next, 2, 0, 0 },
-        { "previous with the current file deleted", 2, Current::deleted, Step::previous, 2, 0, 0 },
-        { "next onto a listed file deleted since", 0, Current::listed, Step::next, 1, 1, -1 },
+        { "next from the middle", "B", Step::next, nullptr, "C", 2 },
+        { "previous from the middle", "B", Step::previous, nullptr, "A", 0 },
+        { "next at the end", "C", Step::next, nullptr, nullptr, 2 },
+        { "previous at the start", "A", Step::previous, nullptr, nullptr, 0 },
+        { "next from outside the folders", nullptr, Step::next, nullptr, "A", 0 },
+        { "previous from outside the folders", nullptr, Step::previous, nullptr, nullptr, -1 },
+        { "next with the current file deleted", "C", Step::next, "C", "A", 0 },
+        { "previous with the current file deleted", "C", Step::previous, "C", "A", 0 },
+        { "next over a file deleted since the last listing", "A", Step::next, "B", "C", 1 },
+        { "previous over a file deleted since the last listing", "C", Step::previous, "B", "A", 0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        rewriteListedPresets();
+        writeThreeRootPresets();
         parameter (*processor, MIX).setValue (0.0f);
 
-        state().currentPresetIndex = c.startIndex;
-        state().currentPresetFile = c.current == Current::outsideFolders ? outside : state().presetFiles[c.startIndex];
-        state().presetName = "Before";
+        const auto current = c.current == nullptr ? outside : presetsFolder().getChildFile (juce::String (c.current) + ".orv");
+        state().currentPresetIndex = state().presetFiles.indexOf (current);
+        state().currentPresetFile = current;
+        state().presetName = current.getFileNameWithoutExtension();
+        state().bankName = current.getParentDirectory().getFileName();
         nameButton.setButtonText ("Before");
 
-        if (c.deleteEntry >= 0)
-            state().presetFiles[c.deleteEntry].deleteFile();
+        if (c.deleted != nullptr)
+            presetsFolder().getChildFile (juce::String (c.deleted) + ".orv").deleteFile();
 
         presetBrowsing::stepPreset (state(), nameButton, c.step);
 
         EXPECT_EQ (state().currentPresetIndex, c.index);
 
-        if (c.loadedEntry < 0)
+        if (c.loaded == nullptr)
         {
             EXPECT_EQ (mixOf (*processor), 0.0f);
-            EXPECT_EQ (state().presetName, "Before");
+            EXPECT_EQ (state().currentPresetFile, current);
             EXPECT_EQ (nameButton.getButtonText(), "Before");
         }
         else
         {
-            const auto loaded = state().presetFiles[c.loadedEntry];
-            EXPECT_NEAR (mixOf (*processor), mixForPosition (c.loadedEntry), 1.0e-6);
+            const auto loaded = presetsFolder().getChildFile (juce::String (c.loaded) + ".orv");
+            EXPECT_NEAR (mixOf (*processor), mixForPosition (juce::String ("ABC").indexOf (c.loaded)), 1.0e-6);
             EXPECT_EQ (state().currentPresetFile, loaded);
-            EXPECT_EQ (state().presetName, loaded.getFileNameWithoutExtension());
-            EXPECT_EQ (nameButton.getButtonText(), state().presetName);
+            EXPECT_EQ (state().presetFiles[state().currentPresetIndex], loaded);
+            EXPECT_EQ (state().presetName, c.loaded);
+            EXPECT_EQ (nameButton.getButtonText(), c.loaded);
         }
     }
 }
@@ -291,15 +298,18 @@ TEST_F (PresetBrowsing, TheMenuGroupsPresetsByBankWithIdsInPresetListOrder)
         EXPECT_EQ (items[i].enabled, expected[i].enabled);
         EXPECT_EQ (items[i].isBank, expected[i].isBank);
 
-        // The id minus one is the preset's position in the preset list.
+        // The id minus one is the preset's position in the menu's listing.
         if (! items[i].isBank)
         {
-            EXPECT_EQ (state().presetFiles[items[i].id - 1].getFileNameWithoutExtension(), items[i].text);
+            const auto file = menu.presetFiles[items[i].id - 1];
+            EXPECT_EQ (file.getFileNameWithoutExtension(), items[i].text);
+            EXPECT_EQ (file.getParentDirectory(), items[i].bank.isEmpty() ? folder : folder.getChildFile (items[i].bank));
         }
     }
 
     EXPECT_EQ (menu.itemThatMustBeVisible, lastTicked);
-    EXPECT_EQ (id - 1, state().presetFiles.size());
+    EXPECT_EQ (id - 1, menu.presetFiles.size());
+    EXPECT_EQ (menu.presetFiles, state().presetFiles) << "the preset list is listed in the same order";
 }
 
 TEST_F (PresetBrowsing, WithoutBanksTheMenuIsFlatAndShowsTheLastTickedItem)
@@ -325,28 +335,29 @@ TEST_F (PresetBrowsing, WithoutBanksTheMenuIsFlatAndShowsTheLastTickedItem)
     EXPECT_EQ (presetBrowsing::createPresetMenu (state()).itemThatMustBeVisible, 0);
 }
 
-TEST_F (PresetBrowsing, AMenuChoiceLoadsItsPresetAndRefreshesTheNameButton)
+TEST_F (PresetBrowsing, AMenuChoiceLoadsTheFileItsItemShowsAndRefreshesTheNameButton)
 {
     writeThreeRootPresets();
 
-    // A preset added after the list was made shows in the menu, but its id lies beyond the list.
-    writePreset (*processor, presetsFolder().getChildFile ("Late.orv"), 0.8f);
-    const auto items = itemsOf (presetBrowsing::createPresetMenu (state()).menu);
-    ASSERT_EQ (items.size(), 4u);
-    EXPECT_EQ (state().presetFiles.size(), 3);
+    // Added after the last listing: the menu shows it, and a choice loads it.
+    const auto late = writePreset (*processor, presetsFolder().getChildFile ("Late.orv"), 0.8f);
+    const auto menu = presetBrowsing::createPresetMenu (state());
+    ASSERT_EQ (itemsOf (menu.menu).size(), 4u);
 
     struct Case
     {
         const char* what;
         int chosenId;
-        int loadedEntry; // -1: nothing
+        const char* loaded; // nullptr: nothing
+        float mix;
+        int index;
     };
 
     const Case cases[] = {
-        { "dismissed", 0, -1 },
-        { "the second preset", 2, 1 },
-        { "the last listed preset", 3, 2 },
-        { "a preset beyond the list", 4, -1 },
+        { "dismissed", 0, nullptr, 0.0f, 0 },
+        { "the second preset", 2, "B", 0.2f, 1 },
+        { "a preset added since the last listing", 4, "Late", 0.8f, 3 },
+        { "an id beyond the menu", 5, nullptr, 0.0f, 0 },
     };
 
     for (const auto& c : cases)
@@ -358,16 +369,18 @@ TEST_F (PresetBrowsing, AMenuChoiceLoadsItsPresetAndRefreshesTheNameButton)
         nameButton.setButtonText ("Stale");
         nameButton.setState (juce::Button::buttonDown);
 
-        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, c.chosenId);
+        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, menu, c.chosenId);
 
-        const auto expectedName = c.loadedEntry < 0 ? juce::String ("Before")
-                                                    : state().presetFiles[c.loadedEntry].getFileNameWithoutExtension();
+        const auto expectedName = juce::String (c.loaded == nullptr ? "Before" : c.loaded);
         EXPECT_EQ (state().presetName, expectedName);
-        EXPECT_EQ (state().currentPresetIndex, juce::jmax (0, c.loadedEntry));
-        EXPECT_NEAR (mixOf (*processor), c.loadedEntry < 0 ? 0.0f : mixForPosition (c.loadedEntry), 1.0e-6);
+        EXPECT_EQ (state().currentPresetIndex, c.index);
+        EXPECT_NEAR (mixOf (*processor), c.mix, 1.0e-6);
         EXPECT_EQ (nameButton.getButtonText(), expectedName);
         EXPECT_EQ (nameButton.getState(), juce::Button::buttonNormal);
     }
+
+    EXPECT_EQ (state().presetFiles, menu.presetFiles);
+    EXPECT_EQ (state().presetFiles[3], late);
 }
 
 TEST_F (PresetBrowsing, TheMenuAndNextAndPreviousFollowOneOrderByNameAcrossBanks)
@@ -415,10 +428,12 @@ TEST_F (PresetBrowsing, TheMenuAndNextAndPreviousFollowOneOrderByNameAcrossBanks
         { 3, Step::next, 3 },     // Halls/big hall 10, then Halls/Small Hall
     };
 
+    const auto menu = presetBrowsing::createPresetMenu (state());
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.pickedId);
-        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, c.pickedId);
+        presetBrowsing::applyPresetMenuChoice (state(), &nameButton, menu, c.pickedId);
         EXPECT_EQ (state().currentPresetIndex, c.pickedId - 1);
         EXPECT_NEAR (mixOf (*processor), mixForPosition (c.pickedId - 1), 1.0e-6);
 
@@ -426,6 +441,174 @@ TEST_F (PresetBrowsing, TheMenuAndNextAndPreviousFollowOneOrderByNameAcrossBanks
         EXPECT_EQ (state().currentPresetIndex, c.loadedPosition);
         EXPECT_EQ (state().currentPresetFile.getFullPathName(), state().presetFiles[c.loadedPosition].getFullPathName());
         EXPECT_NEAR (mixOf (*processor), mixForPosition (c.loadedPosition), 1.0e-6);
+    }
+}
+
+/** The id of the menu item that shows the preset ("Bank/Name", or "Name" at the top); 0 when none does. */
+int idOf (const presetBrowsing::PresetMenu& menu, const juce::String& preset)
+{
+    for (auto& item : itemsOf (menu.menu))
+        if (! item.isBank && (item.bank.isEmpty() ? item.text : item.bank + "/" + item.text) == preset)
+            return item.id;
+
+    ADD_FAILURE() << "the menu does not show " << preset;
+    return 0;
+}
+
+TEST_F (PresetBrowsing, WhileAnotherInstanceAndTheUserChangeTheFolderTheMenuAndStepsLoadWhatTheyShow)
+{
+    // Mixes tell the presets apart.
+    const auto writeNamed = [this] (const juce::String& preset, float mix)
+    {
+        return writePreset (*processor, presetsFolder().getChildFile (preset + ".orv"), mix);
+    };
+
+    writeNamed ("Halls/Hall 2", 0.12f);
+    writeNamed ("Halls/Small Hall", 0.14f);
+    writeNamed ("My Verb", 0.3f);
+    writeNamed ("Root Preset", 0.4f);
+
+    // Two instances of one session, both started with the folder as it was then; this one's editor is open.
+    processor = std::make_unique<Processor>();
+    Processor other;
+    OpenEditor editor (*processor);
+    auto& panel = *editor->mainUI;
+    auto& button = *panel.presetNameButton;
+
+    const auto expectLoaded = [&] (const juce::String& preset, float mix)
+    {
+        EXPECT_EQ (button.getButtonText(), preset.fromLastOccurrenceOf ("/", false, false));
+        EXPECT_NEAR (mixOf (*processor), mix, 1.0e-6);
+        EXPECT_EQ (state().currentPresetFile, presetsFolder().getChildFile (preset + ".orv"));
+        EXPECT_EQ (state().presetFiles[state().currentPresetIndex], state().currentPresetFile)
+            << "the position counts in the listing the preset was loaded from";
+    };
+
+    const auto pick = [&] (const juce::String& preset)
+    {
+        const auto menu = presetBrowsing::createPresetMenu (state());
+        presetBrowsing::applyPresetMenuChoice (state(), &button, menu, idOf (menu, preset));
+    };
+
+    const auto click = [&] (juce::Button& b)
+    {
+        b.triggerClick();
+        ASSERT_TRUE (clickHandled (state().parameters));
+    };
+
+    {
+        SCOPED_TRACE ("a preset copied into a bank");
+        writeNamed ("Halls/Hall 10", 0.13f);
+        pick ("Halls/Hall 10");
+        expectLoaded ("Halls/Hall 10", 0.13f);
+    }
+    {
+        SCOPED_TRACE ("the other instance saved a preset");
+        other.pluginState.getParameterForID (MIX).setValue (0.2f);
+        ASSERT_TRUE (presetBrowsing::savePresetAs (other.pluginState, nullptr, presetsFolder().getChildFile ("Echo Room")));
+        pick ("My Verb");
+        expectLoaded ("My Verb", 0.3f);
+
+        click (*panel.previousPresetButton);
+        expectLoaded ("Echo Room", 0.2f);
+        click (*panel.nextPresetButton);
+        click (*panel.nextPresetButton);
+        expectLoaded ("Root Preset", 0.4f);
+    }
+    {
+        SCOPED_TRACE ("the other instance saved into the current bank");
+        pick ("Halls/Hall 10");
+        ASSERT_TRUE (presetBrowsing::savePresetAs (other.pluginState, nullptr, presetsFolder().getChildFile ("Halls/Hall 11")));
+        click (*panel.nextPresetButton);
+        expectLoaded ("Halls/Hall 11", 0.2f);
+        click (*panel.previousPresetButton);
+        click (*panel.previousPresetButton);
+        expectLoaded ("Halls/Hall 2", 0.12f);
+    }
+    {
+        SCOPED_TRACE ("two presets deleted, a broken one copied in");
+        presetsFolder().getChildFile ("Halls/Hall 10.orv").deleteFile();
+        presetsFolder().getChildFile ("Echo Room.orv").deleteFile();
+        presetsFolder().getChildFile ("Halls/Broken.orv").replaceWithText ("<PluginState mix=");
+        pick ("My Verb");
+        expectLoaded ("My Verb", 0.3f);
+
+        pick ("Halls/Broken");
+        expectLoaded ("My Verb", 0.3f);
+    }
+    {
+        SCOPED_TRACE ("a preset deleted while the menu was open");
+        const auto menu = presetBrowsing::createPresetMenu (state());
+        presetsFolder().getChildFile ("Root Preset.orv").deleteFile();
+        presetBrowsing::applyPresetMenuChoice (state(), &button, menu, idOf (menu, "Root Preset"));
+        expectLoaded ("My Verb", 0.3f);
+
+        click (*panel.nextPresetButton);
+        expectLoaded ("My Verb", 0.3f);
+        click (*panel.previousPresetButton);
+        expectLoaded ("Halls/Small Hall", 0.14f);
+    }
+}
+
+TEST_F (PresetBrowsing, AfterARestoreNextAndPreviousContinueFromThePresetTheStateNames)
+{
+    for (auto [preset, mix] : { std::pair ("Halls/Hall 2", 0.1f), { "Rooms/Booth", 0.2f }, { "Rooms/Cellar", 0.3f },
+                                { "Rooms/Studio", 0.4f }, { "Cellar", 0.5f } })
+        writePreset (*processor, presetsFolder().getChildFile (juce::String (preset) + ".orv"), mix);
+
+    struct Case
+    {
+        const char* what;
+        const char* preset; // the names the restored state carries
+        const char* bank;
+        bool intoAFreshInstance; // else into one that has loaded Halls/Hall 2
+        Step step;
+        const char* loaded;
+        float mix;
+    };
+
+    const Case cases[] = {
+        { "next in a fresh instance", "Cellar", "Rooms", true, Step::next, "Studio", 0.4f },
+        { "previous in a fresh instance", "Cellar", "Rooms", true, Step::previous, "Booth", 0.2f },
+        { "next in an instance that had loaded another preset", "Cellar", "Rooms", false, Step::next, "Studio", 0.4f },
+        { "a root preset of the same name", "Cellar", "Presets", true, Step::previous, "Studio", 0.4f },
+        { "a preset that is not there: the first", "Gone", "Rooms", true, Step::next, "Hall 2", 0.1f },
+        { "a bank that is not there: the first", "Cellar", "Plates", true, Step::next, "Hall 2", 0.1f },
+        { "names that are a path: the first", "../Rooms/Cellar", "Halls", true, Step::next, "Hall 2", 0.1f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        // The state a host saved with the project: the preset's values under the names it carries.
+        juce::MemoryBlock chunk;
+        {
+            Processor saving;
+            ASSERT_TRUE (saving.pluginState.loadPreset (presetsFolder().getChildFile ("Rooms/Cellar.orv")));
+            saving.pluginState.presetName = c.preset;
+            saving.pluginState.bankName = c.bank;
+            saving.getStateInformation (chunk);
+        }
+
+        processor = std::make_unique<Processor>();
+
+        if (! c.intoAFreshInstance)
+        {
+            ASSERT_TRUE (state().loadPreset (presetsFolder().getChildFile ("Halls/Hall 2.orv")));
+        }
+
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        OpenEditor editor (*processor);
+        auto& panel = *editor->mainUI;
+        ASSERT_EQ (panel.presetNameButton->getButtonText(), c.preset);
+
+        (c.step == Step::next ? panel.nextPresetButton : panel.previousPresetButton)->triggerClick();
+        ASSERT_TRUE (clickHandled (state().parameters));
+
+        EXPECT_EQ (panel.presetNameButton->getButtonText(), c.loaded);
+        EXPECT_NEAR (mixOf (*processor), c.mix, 1.0e-6);
     }
 }
 
@@ -704,7 +887,8 @@ TEST_F (PresetBrowsing, EmbeddedPresetsComeBeforeTheFilesInOneIndex)
     state().currentPresetIndex = 0;
     state().presetName = "Built-in 1";
 
-    const auto items = itemsOf (presetBrowsing::createPresetMenu (state()).menu);
+    const auto menu = presetBrowsing::createPresetMenu (state());
+    const auto items = itemsOf (menu.menu);
     ASSERT_EQ (items.size(), 3u);
     EXPECT_EQ (items[0].text, "Built-in 1");
     EXPECT_TRUE (items[0].ticked);
@@ -729,7 +913,7 @@ TEST_F (PresetBrowsing, EmbeddedPresetsComeBeforeTheFilesInOneIndex)
         EXPECT_NEAR (mixOf (*processor), e.mix, 1.0e-6);
     }
 
-    presetBrowsing::applyPresetMenuChoice (state(), &nameButton, 1);
+    presetBrowsing::applyPresetMenuChoice (state(), &nameButton, menu, 1);
     EXPECT_EQ (state().currentPresetIndex, 0);
     EXPECT_EQ (state().presetName, "Built-in 1");
     EXPECT_NEAR (mixOf (*processor), 0.1f, 1.0e-6);
