@@ -557,11 +557,12 @@ TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenSaysWhyAndChangesNothing)
         else
         {
             // The user is told which file could not be saved, and why, in the system's words.
-            ASSERT_EQ (seen.told.size(), 1);
+            EXPECT_EQ (seen.told.size(), 1);
+            const auto told = seen.told.joinIntoString ("\n");
             const auto target = c.chosen.withFileExtension ("orv");
-            EXPECT_TRUE (seen.told[0].contains ("\"" + target.getFileName() + "\"")) << seen.told[0];
-            EXPECT_TRUE (seen.told[0].contains (target.getParentDirectory().getFullPathName())) << seen.told[0];
-            EXPECT_TRUE (seen.told[0].contains (std::strerror (c.reason))) << seen.told[0];
+            EXPECT_TRUE (told.contains ("\"" + target.getFileName() + "\"")) << told;
+            EXPECT_TRUE (told.contains (target.getParentDirectory().getFullPathName())) << told;
+            EXPECT_TRUE (told.contains (std::strerror (c.reason))) << told;
         }
 
         EXPECT_EQ (state().presetName, "Hall");
@@ -639,8 +640,8 @@ TEST_F (PresetBrowsing, NamesUpToTheFileSystemsLimitSaveAndListLongerOnesSayWhy)
         }
         else
         {
-            ASSERT_EQ (seen.told.size(), 1);
-            EXPECT_TRUE (seen.told[0].contains (std::strerror (ENAMETOOLONG))) << seen.told[0];
+            EXPECT_EQ (seen.told.size(), 1);
+            EXPECT_TRUE (seen.told.joinIntoString ("\n").contains (std::strerror (ENAMETOOLONG))) << seen.told.joinIntoString ("\n");
             EXPECT_EQ (state().presetName, "Hall");
             EXPECT_EQ (bar.getButtonText(), "Hall");
             EXPECT_EQ (presetsFolderContent(), contentBefore);
