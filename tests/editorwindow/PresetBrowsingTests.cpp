@@ -716,7 +716,7 @@ TEST_F (PresetBrowsing, APresetNameFromAHostStateCannotMoveTheSaveDialogOutOfThe
         questions.tellFailure = [] (const juce::String&) {};
         presetBrowsing::savePreset (restored.pluginState, *editor->mainUI->presetNameButton, questions);
 
-        EXPECT_EQ (start, presetsFolder().getChildFile (c.startName));
+        EXPECT_EQ (start.getFullPathName(), presetsFolder().getChildFile (c.startName).getFullPathName());
     }
 }
 
