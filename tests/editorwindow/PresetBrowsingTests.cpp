@@ -121,9 +121,11 @@ protected:
         juce::StringArray asked, told;
     };
 
+    SaveSeen saveFrom (juce::Button& bar, const juce::File& chosen) { return saveFrom (state(), bar, chosen); }
+
     /** Presses save on the bar; the dialog is answered with `chosen` (an empty file cancels) and
         the replace question with Replace. */
-    SaveSeen saveFrom (juce::Button& bar, const juce::File& chosen)
+    static SaveSeen saveFrom (tavrine::PluginState& plugInState, juce::Button& bar, const juce::File& chosen)
     {
         SaveSeen seen;
         presetBrowsing::SaveQuestions questions;
@@ -139,7 +141,7 @@ protected:
         };
         questions.tellFailure = [&] (const juce::String& message) { seen.told.add (message); };
 
-        presetBrowsing::savePreset (state(), bar, questions);
+        presetBrowsing::savePreset (plugInState, bar, questions);
         return seen;
     }
 
@@ -705,18 +707,9 @@ TEST_F (PresetBrowsing, APresetNameFromAHostStateCannotMoveTheSaveDialogOutOfThe
         ASSERT_EQ (restored.pluginState.presetName, c.presetName);
 
         OpenEditor editor (restored);
-        juce::File start;
-        presetBrowsing::SaveQuestions questions;
-        questions.chooseFile = [&] (const juce::File& startFile)
-        {
-            start = startFile;
-            return juce::File();
-        };
-        questions.mayReplace = [] (const juce::File&) { return false; };
-        questions.tellFailure = [] (const juce::String&) {};
-        presetBrowsing::savePreset (restored.pluginState, *editor->mainUI->presetNameButton, questions);
+        const auto seen = saveFrom (restored.pluginState, *editor->mainUI->presetNameButton, juce::File());
 
-        EXPECT_EQ (start.getFullPathName(), presetsFolder().getChildFile (c.startName).getFullPathName());
+        EXPECT_EQ (seen.startFile.getFullPathName(), presetsFolder().getChildFile (c.startName).getFullPathName());
     }
 }
 
