@@ -29,18 +29,6 @@ void loadEmbeddedPreset (tavrine::PluginState& state, juce::Button* nameButton, 
     showPresetName (state, nameButton);
 }
 
-/** Refuses a name that is empty or only blanks: it would show as no name at all. */
-juce::Result checkPresetName (const juce::File& target)
-{
-    if (target == juce::File())
-        return juce::Result::fail ("No file was chosen.");
-
-    if (target.getFileNameWithoutExtension().trim().isEmpty())
-        return juce::Result::fail ("A preset needs a name. Please type one that is not only spaces.");
-
-    return juce::Result::ok();
-}
-
 /** Loads one position of the combined index: an embedded preset, or a preset file. */
 void loadPosition (tavrine::PluginState& state, juce::Button& nameButton, int position)
 {
@@ -187,6 +175,21 @@ void showPresetMenu (tavrine::PluginState& state, juce::Button& nameButton)
 }
 
 //==============================================================================
+namespace
+{
+/** Refuses a name that is empty or only blanks: it would show as no name at all. */
+juce::Result checkPresetName (const juce::File& target)
+{
+    if (target == juce::File())
+        return juce::Result::fail ("No file was chosen.");
+
+    if (target.getFileNameWithoutExtension().trim().isEmpty())
+        return juce::Result::fail ("A preset needs a name. Please type one that is not only spaces.");
+
+    return juce::Result::ok();
+}
+} // namespace
+
 juce::File getSaveStartFile (const tavrine::PluginState& state)
 {
     // The name may come from a host's state: folders in it must not lead the dialog elsewhere.
