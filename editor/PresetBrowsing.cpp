@@ -221,9 +221,26 @@ void showPresetMenu (tavrine::PluginState& state, juce::Button& nameButton)
 }
 
 //==============================================================================
+namespace
+{
+/** Refuses a name that is empty or only blanks: it would show as no name at all. */
+juce::Result checkPresetName (const juce::File& target)
+{
+    if (target == juce::File())
+        return juce::Result::fail ("No file was chosen.");
+
+    if (target.getFileNameWithoutExtension().trim().isEmpty())
+        return juce::Result::fail ("A preset needs a name. Please type one that is not only spaces.");
+
+    return juce::Result::ok();
+}
+} // namespace
+
 juce::File getSaveStartFile (const tavrine::PluginState& state)
 {
-    return state.presetsFolder.getChildFile (state.presetName + "." + state.presetExtension);
+    // The name may come from a host's state: folders in it must not lead the dialog elsewhere.
+    const auto name = state.presetName.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    return state.presetsFolder.getChildFile (name + "." + state.presetExtension);
 }
 
 juce::File getSaveTarget (const tavrine::PluginState& state, const juce::File& chosen)
@@ -232,15 +249,24 @@ juce::File getSaveTarget (const tavrine::PluginState& state, const juce::File& c
     return chosen == juce::File() ? juce::File() : chosen.withFileExtension (state.presetExtension);
 }
 
-bool savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const juce::File& chosen)
+juce::Result savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const juce::File& chosen)
 {
     const auto target = getSaveTarget (state, chosen);
+    auto result = checkPresetName (target);
 
-    // Built before the names change, so the file carries the previous preset and bank names.
-    const auto xml = state.convertStateToXml();
-    const auto written = target != juce::File() && xml != nullptr && tavrine::writeXmlFile (*xml, target);
+    if (result.wasOk())
+    {
+        // Built before the names change, so the file carries the previous preset and bank names.
+        const auto xml = state.convertStateToXml();
+        const auto written = tavrine::writeXmlFile (*xml, target);
 
-    if (written)
+        if (written.failed())
+            result = juce::Result::fail ("\"" + target.getFileName() + "\" could not be saved in the folder "
+                                         + target.getParentDirectory().getFullPathName() + ".\n\nReason: "
+                                         + written.getErrorMessage());
+    }
+
+    if (result.wasOk())
     {
         state.updatePresetList();
         state.currentPresetIndex = state.getPresetPosition (target);
@@ -250,7 +276,7 @@ bool savePresetAs (tavrine::PluginState& state, juce::Button* nameButton, const 
     }
 
     showPresetName (state, nameButton);
-    return written;
+    return result;
 }
 
 void savePreset (tavrine::PluginState& state, juce::Button& nameButton, const SaveQuestions& questions)
@@ -269,7 +295,8 @@ void savePreset (tavrine::PluginState& state, juce::Button& nameButton, const Sa
     const auto target = getSaveTarget (state, chosen);
     auto mayWrite = target != juce::File();
 
-    if (mayWrite && target.existsAsFile())
+    // A blank name is refused by the save below, without a question about a file of that name.
+    if (mayWrite && checkPresetName (target).wasOk() && target.existsAsFile())
     {
         mayWrite = questions.mayReplace (target);
 
@@ -277,10 +304,17 @@ void savePreset (tavrine::PluginState& state, juce::Button& nameButton, const Sa
             return;
     }
 
-    if (mayWrite)
-        savePresetAs (state, button.getComponent(), target);
-    else
+    if (! mayWrite)
+    {
         showPresetName (state, button.getComponent());
+        return;
+    }
+
+    const auto result = savePresetAs (state, button.getComponent(), target);
+
+    // Last: the message may run a modal loop, after which nothing here is touched.
+    if (result.failed())
+        questions.tellFailure (result.getErrorMessage());
 }
 
 void savePreset (tavrine::PluginState& state, juce::Button& nameButton)
@@ -302,6 +336,11 @@ void savePreset (tavrine::PluginState& state, juce::Button& nameButton)
         return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Save...",
                                                    "\"" + existingFile.getFileName() + "\" already exists. Do you want to replace it?",
                                                    "Replace", "Cancel", nullptr, nullptr);
+    };
+
+    questions.tellFailure = [] (const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "Save...", message, "OK", nullptr);
     };
 
     savePreset (state, nameButton, questions);

@@ -65,7 +65,8 @@ void applyPresetMenuChoice (tavrine::PluginState&, juce::Button* nameButton, con
 void showPresetMenu (tavrine::PluginState&, juce::Button& nameButton);
 
 //==============================================================================
-/** Where the save dialog starts: the current preset's name with the preset extension, in the presets folder. */
+/** Where the save dialog starts: the presets folder, and there the current preset's name with the
+    preset extension. A name holding folders (it may come from a host's state) gives only its last part. */
 juce::File getSaveStartFile (const tavrine::PluginState&);
 
 /** The file a save to the chosen one writes: its extension forced to the preset extension. An
@@ -74,11 +75,11 @@ juce::File getSaveTarget (const tavrine::PluginState&, const juce::File& chosen)
 
 /** Writes the state (still under its previous names) to the chosen file with the preset extension
     forced, replacing what is there without asking, then makes that file the current preset.
-    Returns false, changing nothing, when it cannot be written; a failed or shortened write keeps
-    the previous file. */
-bool savePresetAs (tavrine::PluginState&, juce::Button* nameButton, const juce::File& chosen);
+    When it cannot be written, or the name is empty or only blanks, it fails with a message for
+    the user that says why, and changes nothing; a failed or shortened write keeps the previous file. */
+juce::Result savePresetAs (tavrine::PluginState&, juce::Button* nameButton, const juce::File& chosen);
 
-/** What a save asks the user. Each question may run a modal loop, during which the host may
+/** What a save asks and tells the user. Each may run a modal loop, during which the host may
     close the editor or delete the plug-in. */
 struct SaveQuestions
 {
@@ -87,14 +88,18 @@ struct SaveQuestions
 
     /** Whether the existing file may be replaced. */
     std::function<bool (const juce::File& existingFile)> mayReplace;
+
+    /** Tells the user why nothing was saved. */
+    std::function<void (const juce::String& message)> tellFailure;
 };
 
 /** Asks for a file; when the file the save writes (its extension forced) exists, asks whether to
-    replace it. A cancel or a no writes nothing and shows the preset name. After each question,
-    nothing is touched when the plug-in was deleted meanwhile, and the name button only while it
-    still exists. */
+    replace it. A cancel or a no writes nothing and shows the preset name; an empty or blank name,
+    or a file that cannot be written, writes nothing, shows the preset name and tells the user why.
+    After each question, nothing is touched when the plug-in was deleted meanwhile, and the name
+    button only while it still exists. */
 void savePreset (tavrine::PluginState&, juce::Button& nameButton, const SaveQuestions&);
 
-/** The same with the operating system's save dialog and a message box. */
+/** The same with the operating system's save dialog and message boxes. */
 void savePreset (tavrine::PluginState&, juce::Button& nameButton);
 } // namespace presetBrowsing

@@ -175,8 +175,9 @@ private:
 //==============================================================================
 /** Writes the element in the default XML text format to the target, through a temporary file that
     replaces it only once the whole text is on disk: a failed or shortened write, or a folder of
-    that name, leaves what was there. Returns whether the target now holds the element. */
-bool writeXmlFile (const juce::XmlElement& xml, const juce::File& target);
+    that name, leaves what was there. Fails, with the reason as the system gave it, unless the
+    target now holds the element. */
+juce::Result writeXmlFile (const juce::XmlElement& xml, const juce::File& target);
 
 /** Lists the files matching `pattern` of the folder's direct subfolders (unless `flat`), then
     the folder's own, folders and files each sorted by name. A missing folder leaves `out` as it was. */

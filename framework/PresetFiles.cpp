@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,37 +173,60 @@ void appendMatchingFiles (const juce::File& folder, juce::Array<juce::File>& out
 }
 
 
-/** Replaces the file's whole content with what `write` puts out, through a temporary file in the
-    same folder, so that a failed write leaves the previous file as it was. A folder of that name
-    is left alone. */
-bool replaceFileContent (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+/** Replaces the file's whole content, through a temporary file in the same folder, so that a
+    failed or short write leaves the previous file as it was. A folder of that name is left alone.
+    A failure carries the reason as the system gave it. */
+juce::Result replaceFileContent (const juce::File& target, const juce::MemoryBlock& content)
 {
     if (target.isDirectory())
-        return false;
+        return juce::Result::fail ("There is a folder of that name.");
 
-    juce::TemporaryFile temporary (target);
-    juce::int64 bytesWritten = 0;
+    // JUCE's own temporary name adds to the target's and would be too long for a name near the
+    // file system's limit. Hidden, and without the target's extension, so no listing shows it.
+    const auto temporaryFile = target.getParentDirectory().getNonexistentChildFile (
+        "." + juce::String::toHexString (juce::Random().nextInt64()), ".tmp", false);
+    juce::TemporaryFile temporary (target, temporaryFile);
 
     {
-        juce::FileOutputStream out (temporary.getFile());
+        // Unbuffered, so that every write is checked here: one may stop short without an error
+        // (a disk filling up), and only the next one then says why.
+        juce::FileOutputStream out (temporary.getFile(), 0);
 
-        if (! out.openedOk() || ! write (out))
-            return false;
+        if (! out.openedOk())
+            return out.getStatus();
+
+        auto* data = static_cast<const char*> (content.getData());
+        auto remaining = content.getSize();
+
+        while (remaining > 0)
+        {
+            const auto before = out.getPosition();
+            out.write (data, remaining);
+
+            if (out.getStatus().failed())
+                return out.getStatus();
+
+            const auto written = (size_t) (out.getPosition() - before);
+
+            if (written == 0)
+                return juce::Result::fail ("The file could not be written.");
+
+            data += written;
+            remaining -= written;
+        }
 
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
-
-        bytesWritten = out.getPosition();
+            return out.getStatus();
     }
 
-    // JUCE's final flush does not report a short write (a full disk): a shortened file must not
-    // replace the previous one.
-    if (temporary.getFile().getSize() != bytesWritten)
-        return false;
+    // One step, as JUCE's own replacement does, but keeping the system's reason, which JUCE drops
+    // (a name too long for the file system is only refused here).
+    if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return juce::Result::fail (std::strerror (errno));
 
-    return temporary.overwriteTargetFileWithTemporary();
+    return juce::Result::ok();
 }
 
 void writePresetDebugFile (const juce::File& productFolder, const juce::String& message)
@@ -209,8 +235,9 @@ void writePresetDebugFile (const juce::File& productFolder, const juce::String& 
     if (productFolder.createDirectory().failed())
         return;
 
-    replaceFileContent (productFolder.getChildFile ("Preset Debug.txt"),
-                        [&message] (juce::OutputStream& out) { return out.writeText (message, false, false, "\r\n"); });
+    juce::MemoryOutputStream text;
+    text.writeText (message, false, false, "\r\n");
+    replaceFileContent (productFolder.getChildFile ("Preset Debug.txt"), text.getMemoryBlock());
 }
 } // namespace
 } // namespace presetFiles
@@ -310,14 +337,11 @@ void PluginState::saveSettingsFile (const juce::XmlElement& xml)
 }
 
 //==============================================================================
-bool writeXmlFile (const juce::XmlElement& xml, const juce::File& target)
+juce::Result writeXmlFile (const juce::XmlElement& xml, const juce::File& target)
 {
     // Written over the old file only once the new one is complete: the old one is never deleted first.
-    return presetFiles::replaceFileContent (target,
-                                            [&xml] (juce::OutputStream& out)
-                                            {
-                                                xml.writeTo (out, juce::XmlElement::TextFormat());
-                                                return true;
-                                            });
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, juce::XmlElement::TextFormat());
+    return presetFiles::replaceFileContent (target, text.getMemoryBlock());
 }
 } // namespace tavrine

@@ -2,12 +2,12 @@
 // choice in it loads, saving under a new name, and resetting every parameter.
 
 #include "EditorWindowTestSupport.h"
+#include "FailingWrites.h"
 #include "editor/PresetBrowsing.h"
 
-#include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace juce
 {
@@ -53,32 +53,6 @@ juce::String bytesOf (const juce::File& file)
     file.loadFileAsData (data);
     return data.toString();
 }
-
-/** While it lives, files stop growing after a few bytes without an error, as on a disk that fills up. */
-class ShortWrites
-{
-public:
-    ShortWrites()
-    {
-        getrlimit (RLIMIT_FSIZE, &previousLimit);
-        auto limit = previousLimit;
-        limit.rlim_cur = 64;
-        setrlimit (RLIMIT_FSIZE, &limit);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    }
-
-    ~ShortWrites()
-    {
-        setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previousLimit {};
-    void (*previousHandler) (int) = nullptr;
-
-    JUCE_DECLARE_NON_COPYABLE (ShortWrites)
-};
 
 /** One menu item as the user sees it: the bank it is in ("" at the top) and its entries. */
 struct MenuItem
@@ -150,6 +124,49 @@ protected:
     }
 
     static float mixForPosition (int position) { return 0.1f * (float) (position + 1); }
+
+    /** What the user saw during one save. */
+    struct SaveSeen
+    {
+        juce::File startFile;
+        juce::StringArray asked, told;
+    };
+
+    SaveSeen saveFrom (juce::Button& bar, const juce::File& chosen) { return saveFrom (state(), bar, chosen); }
+
+    /** Presses save on the bar; the dialog is answered with `chosen` (an empty file cancels) and
+        the replace question with Replace. */
+    static SaveSeen saveFrom (tavrine::PluginState& plugInState, juce::Button& bar, const juce::File& chosen)
+    {
+        SaveSeen seen;
+        presetBrowsing::SaveQuestions questions;
+        questions.chooseFile = [&] (const juce::File& start)
+        {
+            seen.startFile = start;
+            return chosen;
+        };
+        questions.mayReplace = [&] (const juce::File& existing)
+        {
+            seen.asked.add (existing.getFileName());
+            return true;
+        };
+        questions.tellFailure = [&] (const juce::String& message) { seen.told.add (message); };
+
+        presetBrowsing::savePreset (plugInState, bar, questions);
+        return seen;
+    }
+
+    /** Every name in the presets folder, temporary files included. */
+    static juce::StringArray presetsFolderContent()
+    {
+        juce::StringArray names;
+
+        for (auto& f : presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, true))
+            names.add (f.getRelativePathFrom (presetsFolder()));
+
+        names.sort (false);
+        return names;
+    }
 
     std::unique_ptr<Processor> processor;
     juce::TextButton nameButton;
@@ -664,23 +681,37 @@ TEST_F (PresetBrowsing, SavingOutsideThePresetFoldersLeavesNoPositionAndNextStar
     EXPECT_EQ (state().presetName, state().presetFiles[0].getFileNameWithoutExtension());
 }
 
-TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenChangesNothing)
+TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenSaysWhyAndChangesNothing)
 {
     writeThreeRootPresets();
     const auto existing = state().presetFiles[2];
     const auto existingBytes = bytesOf (existing);
+    const auto contentBefore = presetsFolderContent();
+
+    OpenEditor editor (*processor);
+    auto& bar = *editor->mainUI->presetNameButton;
+
+    enum class Obstacle
+    {
+        none,
+        readOnlyFolder, // as the machine-wide data folder is to an ordinary user
+        fullDisk,
+    };
 
     struct Case
     {
         const char* what;
-        juce::File target;
-        bool shortWrite;
+        juce::File chosen;
+        Obstacle obstacle;
+        int reason; // errno whose text the message must hold; 0: nothing is said
     };
 
     const Case cases[] = {
-        { "a folder that is not there", presetsFolder().getChildFile ("Missing/Big.orv"), false },
-        { "no file", juce::File(), false },
-        { "a write that stops short over an existing preset", existing, true },
+        { "over an existing preset in a folder the user may not write to", existing, Obstacle::readOnlyFolder, EACCES },
+        { "a new preset in a folder the user may not write to", presetsFolder().getChildFile ("Big"), Obstacle::readOnlyFolder, EACCES },
+        { "over an existing preset on a disk that fills up", existing, Obstacle::fullDisk, EFBIG },
+        { "into a folder that is not there", presetsFolder().getChildFile ("Missing/Big.orv"), Obstacle::none, ENOENT },
+        { "cancelled", juce::File(), Obstacle::none, 0 },
     };
 
     for (const auto& c : cases)
@@ -688,23 +719,181 @@ TEST_F (PresetBrowsing, ASaveThatCannotBeWrittenChangesNothing)
         SCOPED_TRACE (c.what);
         state().presetName = "Hall";
         state().currentPresetIndex = 1;
-        nameButton.setButtonText ("Stale");
+        bar.setButtonText ("Stale");
 
+        SaveSeen seen;
+
+        if (c.obstacle == Obstacle::readOnlyFolder)
         {
-            std::unique_ptr<ShortWrites> shortWrites (c.shortWrite ? new ShortWrites() : nullptr);
-            EXPECT_FALSE (presetBrowsing::savePresetAs (state(), &nameButton, c.target));
+            orvtest::ReadOnlyFolder readOnly (presetsFolder());
+            ASSERT_FALSE (readOnly.canWrite());
+            seen = saveFrom (bar, c.chosen);
+        }
+        else
+        {
+            std::unique_ptr<orvtest::ShortWrites> shortWrites (c.obstacle == Obstacle::fullDisk ? new orvtest::ShortWrites() : nullptr);
+            seen = saveFrom (bar, c.chosen);
+        }
+
+        if (c.reason == 0)
+        {
+            EXPECT_TRUE (seen.told.isEmpty());
+        }
+        else
+        {
+            // The user is told which file could not be saved, and why, in the system's words.
+            EXPECT_EQ (seen.told.size(), 1);
+            const auto told = seen.told.joinIntoString ("\n");
+            const auto target = c.chosen.withFileExtension ("orv");
+            EXPECT_TRUE (told.contains ("\"" + target.getFileName() + "\"")) << told;
+            EXPECT_TRUE (told.contains (target.getParentDirectory().getFullPathName())) << told;
+            EXPECT_TRUE (told.contains (std::strerror (c.reason))) << told;
         }
 
         EXPECT_EQ (state().presetName, "Hall");
         EXPECT_EQ (state().currentPresetIndex, 1);
         EXPECT_EQ (state().presetFiles.size(), 3);
-        EXPECT_EQ (nameButton.getButtonText(), "Hall");
+        EXPECT_EQ (bar.getButtonText(), "Hall");
+        EXPECT_EQ (bytesOf (existing), existingBytes);
+        EXPECT_EQ (presetsFolderContent(), contentBefore) << "nothing is written, no temporary file is left behind";
     }
+}
 
-    EXPECT_FALSE (presetsFolder().getChildFile ("Missing").exists());
-    EXPECT_EQ (bytesOf (existing), existingBytes);
-    EXPECT_EQ (presetsFolder().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 3)
-        << "no temporary file is left behind";
+TEST_F (PresetBrowsing, NamesUpToTheFileSystemsLimitSaveAndListLongerOnesSayWhy)
+{
+    writeThreeRootPresets();
+    OpenEditor editor (*processor);
+    auto& bar = *editor->mainUI->presetNameButton;
+
+    // 83 CJK characters are 249 bytes in UTF-8; with ".orv" the file name has 253 of the 255 bytes
+    // a Linux file system allows.
+    juce::String cjk;
+
+    for (int i = 0; i < 83; ++i)
+        cjk += juce::String::charToString ((juce::juce_wchar) (0x97ff - i));
+
+    ASSERT_EQ (cjk.getNumBytesAsUTF8(), 249u);
+
+    struct Case
+    {
+        juce::String name;
+        bool fits;
+    };
+
+    const Case cases[] = {
+        { cjk, true },         // 253 bytes
+        { cjk + "ab", true },  // 255 bytes
+        { cjk + "abc", false } // 256 bytes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.name.getNumBytesAsUTF8() + 4);
+        state().presetName = "Hall";
+        bar.setButtonText ("Stale");
+        const auto contentBefore = presetsFolderContent();
+        const auto target = presetsFolder().getChildFile (c.name + ".orv");
+
+        const auto seen = saveFrom (bar, presetsFolder().getChildFile (c.name));
+
+        if (c.fits)
+        {
+            EXPECT_TRUE (seen.told.isEmpty()) << seen.told.joinIntoString ("\n");
+            ASSERT_TRUE (target.existsAsFile());
+            EXPECT_EQ (state().presetName, c.name);
+            EXPECT_EQ (bar.getButtonText(), c.name);
+            ASSERT_GE (state().currentPresetIndex, 0);
+            EXPECT_EQ (state().presetFiles[state().currentPresetIndex], target);
+
+            auto listed = contentBefore;
+            listed.add (target.getFileName());
+            listed.sort (false);
+            EXPECT_EQ (presetsFolderContent(), listed) << "the new preset and no temporary file";
+
+            bool inMenu = false;
+
+            for (auto& item : itemsOf (presetBrowsing::createPresetMenu (state()).menu))
+                inMenu = inMenu || (item.text == c.name && item.ticked);
+
+            EXPECT_TRUE (inMenu);
+
+            // Saved again over itself, after the replace question.
+            const auto again = saveFrom (bar, target);
+            EXPECT_EQ (again.asked, juce::StringArray (target.getFileName()));
+            EXPECT_TRUE (again.told.isEmpty()) << again.told.joinIntoString ("\n");
+            EXPECT_EQ (presetsFolderContent(), listed);
+        }
+        else
+        {
+            EXPECT_EQ (seen.told.size(), 1);
+            EXPECT_TRUE (seen.told.joinIntoString ("\n").contains (std::strerror (ENAMETOOLONG))) << seen.told.joinIntoString ("\n");
+            EXPECT_EQ (state().presetName, "Hall");
+            EXPECT_EQ (bar.getButtonText(), "Hall");
+            EXPECT_EQ (presetsFolderContent(), contentBefore);
+        }
+    }
+}
+
+TEST_F (PresetBrowsing, AnEmptyOrBlankNameIsRefusedWithAMessage)
+{
+    writeThreeRootPresets();
+    OpenEditor editor (*processor);
+    auto& bar = *editor->mainUI->presetNameButton;
+
+    // Left over from a build that wrote blank names: it is not offered for replacing either.
+    presetsFolder().getChildFile ("   .orv").replaceWithText ("old");
+    const auto contentBefore = presetsFolderContent();
+
+    for (auto typed : { "   ", " ", " \t .txt", "  .orv" })
+    {
+        SCOPED_TRACE (juce::String ("\"") + typed + "\"");
+        state().presetName = "Hall";
+        bar.setButtonText ("Stale");
+
+        const auto seen = saveFrom (bar, presetsFolder().getChildFile (typed));
+
+        EXPECT_EQ (seen.told.size(), 1);
+        EXPECT_TRUE (seen.asked.isEmpty());
+        EXPECT_EQ (state().presetName, "Hall");
+        EXPECT_EQ (bar.getButtonText(), "Hall");
+        EXPECT_EQ (presetsFolderContent(), contentBefore);
+        EXPECT_EQ (bytesOf (presetsFolder().getChildFile ("   .orv")), "old");
+    }
+}
+
+TEST_F (PresetBrowsing, APresetNameFromAHostStateCannotMoveTheSaveDialogOutOfThePresetsFolder)
+{
+    struct Case
+    {
+        const char* presetName;
+        const char* startName;
+    };
+
+    const Case cases[] = {
+        { "../../../home/user/.config/autostart/x", "x.orv" },
+        { "/etc/cron.d/x", "x.orv" },
+        { "Halls/../../x", "x.orv" },
+        { "Hall", "Hall.orv" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.presetName);
+
+        // The state as a host keeps it, restored into a fresh instance.
+        state().presetName = c.presetName;
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+
+        Processor restored;
+        restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_EQ (restored.pluginState.presetName, c.presetName);
+
+        OpenEditor editor (restored);
+        const auto seen = saveFrom (restored.pluginState, *editor->mainUI->presetNameButton, juce::File());
+
+        EXPECT_EQ (seen.startFile.getFullPathName(), presetsFolder().getChildFile (c.startName).getFullPathName());
+    }
 }
 
 TEST_F (PresetBrowsing, SavingAsksBeforeReplacingTheFileThatWouldBeWritten)

@@ -1,8 +1,11 @@
+#include "FailingWrites.h"
 #include "StateTestProcessor.h"
 #include "framework/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -368,4 +371,60 @@ TEST (SettingsFile, AFolderOfThatNameOrAnUnwritablePlaceIsLeftAsItWas)
     state.productFolder = blocker;
     state.saveSettingsFile (juce::XmlElement ("Settings"));
     EXPECT_EQ (readBytes (blocker), "a file");
+}
+
+TEST (XmlFileWriter, ANameAtTheFileSystemsLimitIsWrittenAndAFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    StateTestProcessor processor ("Writer");
+    const auto folder = processor.pluginState.productFolder.getChildFile ("Files");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    juce::XmlElement xml ("Settings");
+    xml.setAttribute ("SkinName", juce::String::repeatedString ("new ", 40));
+    const auto expectedText = xml.toString().toStdString(); // JUCE's default text format
+
+    // 255 bytes is the longest file name Linux file systems take.
+    for (auto name : { juce::String ("Settings.txt"), juce::String::repeatedString ("x", 251) + ".orv" })
+    {
+        SCOPED_TRACE (name.length());
+        const auto target = folder.getChildFile (name);
+
+        ASSERT_TRUE (writeXmlFile (xml, target).wasOk());
+        EXPECT_EQ (readBytes (target), expectedText);
+
+        // Not through JUCE's replaceWithText (): its temporary name is too long next to this one.
+        target.deleteFile();
+        target.appendText ("old");
+
+        struct Failure
+        {
+            const char* what;
+            int reason;
+        };
+
+        for (const auto& f : { Failure { "a write that stops short", EFBIG }, Failure { "a folder that may not be written", EACCES } })
+        {
+            SCOPED_TRACE (f.what);
+            juce::Result result = juce::Result::ok();
+
+            if (f.reason == EFBIG)
+            {
+                orvtest::ShortWrites shortWrites;
+                result = writeXmlFile (xml, target);
+            }
+            else
+            {
+                orvtest::ReadOnlyFolder readOnly (folder);
+                ASSERT_FALSE (readOnly.canWrite());
+                result = writeXmlFile (xml, target);
+            }
+
+            EXPECT_EQ (result.getErrorMessage(), std::strerror (f.reason));
+            EXPECT_EQ (readBytes (target), "old");
+            EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+                << "no temporary file is left behind";
+        }
+
+        target.deleteFile();
+    }
 }
