@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 using namespace tavrine;
 using orv::test::StateTestProcessor;
@@ -111,4 +114,114 @@ TEST (UntrustedXml, AStateWithTheLongestEscapedNamesThatPassSavesAndRestoresUnch
     EXPECT_EQ (target.pluginState.bankName, longName);
     EXPECT_EQ (target.valueBits(), source.valueBits());
     EXPECT_EQ (target.saveChunk(), chunk);
+}
+
+//==============================================================================
+TEST (UntrustedXml, OnlyStrictUtf8Passes)
+{
+    // Each character's shortest form, from the edges of each length and of the surrogates,
+    // passes and reads as its code point; every other form is refused before JUCE reads it.
+    struct Accepted
+    {
+        const char* bytes;
+        juce::juce_wchar codePoint;
+    };
+
+    const Accepted accepted[] {
+        { "\x7f", 0x7f },
+        { "\xc2\x80", 0x80 },
+        { "\xdf\xbf", 0x7ff },
+        { "\xe0\xa0\x80", 0x800 },
+        { "\xed\x9f\xbf", 0xd7ff },
+        { "\xee\x80\x80", 0xe000 },
+        { "\xef\xbf\xbf", 0xffff },
+        { "\xf0\x90\x80\x80", 0x10000 },
+        { "\xf4\x8f\xbf\xbf", 0x10ffff },
+    };
+
+    for (const auto& c : accepted)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.codePoint));
+        juce::String error;
+        const auto xml = parse (std::string ("<r v=\"") + c.bytes + "\"/>", error);
+        ASSERT_TRUE (xml != nullptr) << error;
+        EXPECT_EQ (xml->getStringAttribute ("v"), juce::String::charToString (c.codePoint));
+    }
+
+    const char* const refused[] {
+        "\xc0\x80",                 // two-byte forms of ASCII
+        "\xc1\xbf",
+        "\xe0\x80\x80",             // three-byte forms of what two bytes or one hold
+        "\xe0\x80\xaf",
+        "\xe0\x9f\xbf",
+        "\xf0\x80\x80\xaf",         // four-byte forms of what three bytes hold
+        "\xf0\x8f\xbf\xbf",
+        "\xed\xa0\x80",             // surrogates: U+D800, U+DFFF, and a pair written as two characters
+        "\xed\xbf\xbf",
+        "\xed\xa0\xbd\xed\xb8\x80",
+        "\xf4\x90\x80\x80",         // beyond U+10FFFF
+        "\xf7\xbf\xbf\xbf",
+        "\xf8\x88\x80\x80\x80",
+        "\x80",                     // a continuation without a lead
+        "\xc3",                     // a lead without its continuation
+        "\xe2\x82",
+        "\xfe",
+    };
+
+    for (const auto* bytes : refused)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes, (int) std::strlen (bytes)));
+        juce::String error;
+        EXPECT_TRUE (parse (std::string ("<r v=\"") + bytes + "\"/>", error) == nullptr);
+        EXPECT_EQ (error.toStdString(), "the text is not valid UTF-8");
+    }
+}
+
+TEST (UntrustedXml, AUtf16FileReadsACharacterBeyondTheFirstPlaneAndRefusesALoneSurrogate)
+{
+    // JUCE's writer gives a little-endian file; other editors may write big-endian.
+    const juce::TemporaryFile temporary ("orv");
+    const auto& file = temporary.getFile();
+
+    const auto utf16File = [] (bool bigEndian, std::initializer_list<juce::uint16> valueUnits)
+    {
+        std::vector<juce::uint16> units { 0xfeff };
+
+        for (auto c : std::string ("<r v=\""))
+            units.push_back ((juce::uint16) c);
+
+        units.insert (units.end(), valueUnits);
+
+        for (auto c : std::string ("\"/>"))
+            units.push_back ((juce::uint16) c);
+
+        std::string bytes;
+
+        for (auto unit : units)
+        {
+            const char high = (char) (unit >> 8), low = (char) (unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+
+        return bytes;
+    };
+
+    for (const auto bigEndian : { false, true })
+    {
+        SCOPED_TRACE (bigEndian ? "big-endian" : "little-endian");
+        juce::String error;
+
+        const auto pair = utf16File (bigEndian, { 'a', 0xd83d, 0xde00, 'b' });
+        ASSERT_TRUE (file.replaceWithData (pair.data(), pair.size()));
+        const auto xml = parseUntrustedXmlFile (file, 1024, error);
+        ASSERT_TRUE (xml != nullptr) << error;
+        EXPECT_EQ (xml->getStringAttribute ("v"), "a" + juce::String::charToString (0x1f600) + "b");
+
+        for (const auto& lone : { utf16File (bigEndian, { 0xd83d, 'b' }), utf16File (bigEndian, { 'a', 0xde00 }) })
+        {
+            ASSERT_TRUE (file.replaceWithData (lone.data(), lone.size()));
+            EXPECT_TRUE (parseUntrustedXmlFile (file, 1024, error) == nullptr);
+            EXPECT_EQ (error.toStdString(), "the text is not valid UTF-8");
+        }
+    }
 }
