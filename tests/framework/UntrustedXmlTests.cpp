@@ -35,20 +35,33 @@ std::string distinctAttributes (int count)
     return result;
 }
 
-constexpr auto escapesPerValue = maxUntrustedXmlEscapesPerValue;
+// The limits as fixed numbers, from what a state holds rather than from the checker's own
+// constants, so that a limit moved far from them fails here, whichever way it moved.
+//
+// The longest text in a state is a file reference: a path of at most 4096 bytes (PATH_MAX), each
+// of which may be a character that the writer escapes; preset and bank names are file names of
+// at most 255 bytes (NAME_MAX). One value may hold twice a path's escapes, and the whole text
+// eight paths escaped throughout (each escape costs its place in its value: 4096 * 4095 / 2).
+constexpr int pathBytes = 4096;
+constexpr int escapesPerValue = 2 * pathBytes;
+constexpr int escapedPathsInOneText = 8;
 
-/** As many values of the most escapes one value may hold as the total work allows. */
-constexpr auto fullValuesInTheWork = (int) (maxUntrustedXmlEscapeWork / ((juce::int64) escapesPerValue * (escapesPerValue - 1) / 2));
+// A state of ours has about two dozen names, two elements, fifteen attributes on its root and two
+// levels; these leave ample room beyond them.
+constexpr int maxNames = 4096;
+constexpr int maxElements = 4096;
+constexpr int maxAttributesOfOneElement = 4096;
+constexpr int maxDepth = 16;
 } // namespace
 
 //==============================================================================
-TEST (UntrustedXml, EveryLimitAcceptsTextAtItAndRefusesTextOneBeyond)
+TEST (UntrustedXml, EachLimitAcceptsTheMostAStateMayHoldAndRefusesOneMore)
 {
     struct Case
     {
         const char* name;
         std::function<std::string (int)> makeText;
-        int limit;
+        int accepted;
         const char* refusal;
     };
 
@@ -62,24 +75,26 @@ TEST (UntrustedXml, EveryLimitAcceptsTextAtItAndRefusesTextOneBeyond)
           escapesPerValue, "too many escaped characters in one value" },
         { "references in one text", [] (int n) { return "<r>" + repeated ("&amp;", n) + "</r>"; },
           escapesPerValue, "too many character references in one text" },
-        { "values of the most references", [] (int n)
+        { "paths escaped throughout", [] (int n)
           {
               std::string text = "<r";
 
               for (int i = 0; i < n; ++i)
-                  text += " v" + std::to_string (i) + "=\"" + repeated ("&#1114111;", escapesPerValue) + "\"";
+                  text += " v" + std::to_string (i) + "=\"" + repeated ("&#1114111;", pathBytes) + "\"";
 
               return text + "/>";
           },
-          fullValuesInTheWork, "too many escaped characters in long values" },
+          escapedPathsInOneText, "too many escaped characters in long values" },
         { "distinct names", [] (int n) { return "<r" + distinctAttributes (n - 1) + "/>"; },
-          maxUntrustedXmlNames, "too many different names" },
+          maxNames, "too many different names" },
         { "elements", [] (int n) { return "<r>" + repeated ("<c/>", n - 1) + "</r>"; },
-          maxUntrustedXmlElements, "too many elements" },
+          maxElements, "too many elements" },
         { "texts and CDATA sections", [] (int n) { return "<r>" + repeated ("x<![CDATA[y]]>", (n - 1) / 2) + repeated ("x", (n - 1) % 2) + "</r>"; },
-          maxUntrustedXmlElements, "too many elements" },
+          maxElements, "too many elements" },
         { "attributes of one element", [] (int n) { return "<r" + repeated (" a=\"\"", n) + "/>"; },
-          maxUntrustedXmlAttributesPerElement, "too many attributes in one element" },
+          maxAttributesOfOneElement, "too many attributes in one element" },
+        { "nested elements", [] (int n) { return repeated ("<a>", n) + repeated ("</a>", n); },
+          maxDepth, "elements nested too deeply" },
     };
 
     for (const auto& c : cases)
@@ -87,11 +102,11 @@ TEST (UntrustedXml, EveryLimitAcceptsTextAtItAndRefusesTextOneBeyond)
         SCOPED_TRACE (c.name);
         juce::String error;
 
-        EXPECT_NE (parse (c.makeText (c.limit), error), nullptr);
-        EXPECT_EQ (error, "");
+        EXPECT_TRUE (parse (c.makeText (c.accepted), error) != nullptr);
+        EXPECT_EQ (error.toStdString(), "");
 
-        EXPECT_EQ (parse (c.makeText (c.limit + 1), error), nullptr);
-        EXPECT_EQ (error, c.refusal);
+        EXPECT_TRUE (parse (c.makeText (c.accepted + 1), error) == nullptr);
+        EXPECT_EQ (error.toStdString(), c.refusal);
     }
 }
 
