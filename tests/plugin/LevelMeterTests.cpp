@@ -164,9 +164,10 @@ TEST (LevelMeterConcurrency, AudioThreadPushesWhileTheMessageThreadConsumesWhole
     });
 
     // Played flat out, with a deadline: a producer that never publishes must fail the test, not
-    // keep it ticking until the whole run times out. Elapsed time, since the counter wraps.
+    // keep it ticking until the whole run times out. Elapsed time, since the counter wraps. The
+    // frames take well under a second alone, and have taken ten under ThreadSanitizer on a loaded machine.
     constexpr size_t framesWanted = 2000;
-    constexpr juce::uint32 deadlineMilliseconds = 10000;
+    constexpr juce::uint32 deadlineMilliseconds = 30000;
     const auto started = juce::Time::getMillisecondCounter();
 
     while (listener.rms.size() < framesWanted && juce::Time::getMillisecondCounter() - started < deadlineMilliseconds)
