@@ -67,7 +67,7 @@ juce::String fromUtf16 (const char* bytes, size_t numBytes)
     {
         const auto* unit = bytes + 2 * (i + 1);
         units[i] = (juce::CharPointer_UTF16::CharType) (bigEndian ? juce::ByteOrder::bigEndianShort (unit)
-                                                                   : juce::ByteOrder::littleEndianShort (unit));
+                                                                  : juce::ByteOrder::littleEndianShort (unit));
     }
 
     return juce::String (juce::CharPointer_UTF16 (units.get()));
