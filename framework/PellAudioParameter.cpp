@@ -283,7 +283,9 @@ float MilliSecondsParameter::getValueForText (const juce::String& text) const
     if (! typed.found)
         return clampTo0to1 (getValue());
 
-    const auto inSeconds = typed.unit.startsWith ("s");
+    // A word for seconds, not any word that starts like one: "75 samples" is not 75 seconds.
+    const auto unitWord = typed.unit.initialSectionContainingOnly ("abcdefghijklmnopqrstuvwxyz");
+    const auto inSeconds = juce::StringArray { "s", "sec", "secs", "second", "seconds" }.contains (unitWord);
     return normalise ((float) (inSeconds ? typed.number * 1000.0 : typed.number));
 }
 

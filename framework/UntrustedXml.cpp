@@ -17,9 +17,9 @@ namespace untrustedXml
 {
 namespace
 {
-/** Strict UTF-8: no overlong forms, nothing above U+10FFFF. JUCE's own check lets overlong forms
-    through, which its parser then reads as an early end of the text. Surrogates pass, since JUCE
-    itself writes them when a string holds one. */
+/** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. JUCE's own check lets
+    overlong forms through, which its parser then reads as an early end of the text. Our writer puts
+    every character beyond ASCII into a reference, so none of this is refused in a state of ours. */
 bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
 {
     while (p < end)
@@ -34,6 +34,7 @@ bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
 
         if (lead >= 0xc2 && lead <= 0xdf)       { numContinuations = 1; }
         else if (lead == 0xe0)                  { numContinuations = 2; lowestSecond = 0xa0; }
+        else if (lead == 0xed)                  { numContinuations = 2; highestSecond = 0x9f; }
         else if (lead >= 0xe1 && lead <= 0xef)  { numContinuations = 2; }
         else if (lead == 0xf0)                  { numContinuations = 3; lowestSecond = 0x90; }
         else if (lead >= 0xf1 && lead <= 0xf3)  { numContinuations = 3; }
@@ -51,6 +52,25 @@ bool isStrictUtf8 (const unsigned char* p, const unsigned char* end)
     }
 
     return true;
+}
+
+/** The text of UTF-16 bytes that start with a byte-order mark. JUCE's createStringFromData ()
+    keeps each half of a surrogate pair as a character of its own, which the UTF-8 check refuses;
+    JUCE's UTF-16 reader joins them. A lone half still reaches the check and is refused there. */
+juce::String fromUtf16 (const char* bytes, size_t numBytes)
+{
+    const auto bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes);
+    const auto numUnits = numBytes / 2 - 1;
+    juce::HeapBlock<juce::CharPointer_UTF16::CharType> units (numUnits + 1, true);
+
+    for (size_t i = 0; i < numUnits; ++i)
+    {
+        const auto* unit = bytes + 2 * (i + 1);
+        units[i] = (juce::CharPointer_UTF16::CharType) (bigEndian ? juce::ByteOrder::bigEndianShort (unit)
+                                                                  : juce::ByteOrder::littleEndianShort (unit));
+    }
+
+    return juce::String (juce::CharPointer_UTF16 (units.get()));
 }
 
 /** Whether JUCE's XML writer puts the character into an attribute value as it is, rather than as
@@ -602,7 +622,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file,
     if (numBytes > 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                           || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
     {
-        const auto text = juce::String::createStringFromData (bytes, (int) numBytes);
+        const auto text = untrustedXml::fromUtf16 (bytes, numBytes);
         return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), error);
     }
 

@@ -327,6 +327,38 @@ TEST (ParameterText, TypedTextsInTheParametersUnitsBecomeNormalisedValues)
     }
 }
 
+TEST (ParameterText, APreDelayIsReadInSecondsOnlyAfterAWordForSeconds)
+{
+    // 75 ms is the middle of the pre-delay's skewed range. A number with a word for seconds is
+    // seconds; any other word leaves it in milliseconds, as a number alone would be.
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
+
+    const Case cases[] {
+        { "0.075 s", 0.5f },
+        { "0.075s", 0.5f },
+        { "0,075s", 0.5f },
+        { "0,075 S", 0.5f },
+        { "0.075 sec", 0.5f },
+        { "0.075 secs", 0.5f },
+        { "0.075 seconds", 0.5f },
+        { "0.075 s.", 0.5f },
+        { "0.3 s", 1.0f },
+        { "75 ms", 0.5f },
+        { "75ms", 0.5f },
+        { "75 msec", 0.5f },
+        { "75 milliseconds", 0.5f },
+        { "75 samples", 0.5f },
+        { "0.075 ms", std::sqrt (0.075f / 300.0f) },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (makePreDelay()->getValueForText (c.text), c.expected, 2.0e-5f) << "\"" << c.text << "\"";
+}
+
 TEST (ParameterText, ACommaIsReadAsDecimalMarkOnlyWhereItCanBeNothingElse)
 {
     // A text that may group thousands is not read at all: the value stays as it was.

@@ -163,12 +163,20 @@ TEST (LevelMeterConcurrency, AudioThreadPushesWhileTheMessageThreadConsumesWhole
             push (meter, 256, frameValue (frame), -frameValue (frame));
     });
 
-    while (listener.rms.size() < 2000)
+    // Played flat out, with a deadline: a producer that never publishes must fail the test, not
+    // keep it ticking until the whole run times out. Elapsed time, since the counter wraps. The
+    // frames take well under a second alone, and have taken ten under ThreadSanitizer on a loaded machine.
+    constexpr size_t framesWanted = 2000;
+    constexpr juce::uint32 deadlineMilliseconds = 30000;
+    const auto started = juce::Time::getMillisecondCounter();
+
+    while (listener.rms.size() < framesWanted && juce::Time::getMillisecondCounter() - started < deadlineMilliseconds)
         meter.timerCallback();
 
     done = true;
     audio.join();
     meter.removeListener (&listener);
+    ASSERT_EQ (listener.rms.size(), framesWanted) << "frames that arrived before the deadline";
 
     auto torn = 0;
 

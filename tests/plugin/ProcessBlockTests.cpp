@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -196,6 +197,70 @@ TEST (ProcessBlock, AFrameOfOneBlockIsHandedOverAtTheFirstSampleOfTheNext)
     EXPECT_EQ (recorder.levels.size(), 1u);
 
     processor.levelMeter->removeListener (&recorder);
+}
+
+TEST (ProcessBlock, FullyWetWithAPreDelayTheInMeterShowsTheInputAndTheOutMeterTheOutput)
+{
+    // Fully wet, the output stays silent while the pre-delay holds a loud input back, and the
+    // tail comes out after the input has stopped: the two meters disagree both ways.
+    Processor processor;
+    setParameter (processor, MIX, 1.0f);
+    auto& preDelay = processor.pluginState.getParameterForID (PREDELAY);
+    preDelay.setValue (preDelay.normalise (100.0f));
+    processor.prepareToPlay (sampleRate, 256);
+
+    LevelRecorder recorder;
+    processor.levelMeter->addListener (&recorder);
+
+    // One burst frame, then silence: 40 frames of 256 samples reach well past the 100 ms.
+    constexpr int frameLength = 256, numFrames = 40;
+    auto signal = noise (2, frameLength * numFrames, 9);
+    signal.clear (frameLength, frameLength * (numFrames - 1));
+
+    const auto peakOfMonoMix = [] (const juce::AudioBuffer<float>& block)
+    {
+        float result = 0.0f;
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            result = std::max (result, std::abs ((block.getSample (0, i) + block.getSample (1, i)) * 0.5f));
+
+        return result;
+    };
+
+    std::vector<float> inputPeaks, outputPeaks;
+    juce::MidiBuffer midi;
+
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, frame * frameLength, frameLength);
+        inputPeaks.push_back (peakOfMonoMix (block));
+        processor.processBlock (block, midi);
+        outputPeaks.push_back (peakOfMonoMix (block));
+
+        // The block's first sample handed the previous frame over; the tick shows it.
+        if (frame > 0)
+            processor.levelMeter->timerCallback();
+    }
+
+    processor.levelMeter->removeListener (&recorder);
+    ASSERT_EQ (recorder.levels.size(), (size_t) numFrames - 1);
+
+    // The burst, while the pre-delay holds it back. A follower starting from silence takes a
+    // rise whole, so each meter shows its frame's peak exactly.
+    ASSERT_GT (inputPeaks[0], 0.25f);
+    ASSERT_EQ (outputPeaks[0], 0.0f) << "fully wet, nothing comes out during the pre-delay";
+    EXPECT_EQ (recorder.levels[0].first, inputPeaks[0]) << "IN shows the input";
+    EXPECT_EQ (recorder.levels[0].second, 0.0f) << "OUT shows the silent output";
+
+    // The first frame of the tail, long after the input stopped.
+    const auto tail = std::find_if (outputPeaks.begin(), outputPeaks.end(), [] (float p) { return p > 0.0f; });
+    ASSERT_NE (tail, outputPeaks.end()) << "the tail came out";
+    const auto tailFrame = (size_t) (tail - outputPeaks.begin());
+    ASSERT_LT (tailFrame, recorder.levels.size());
+    ASSERT_GT (*tail, 0.005f);
+    ASSERT_EQ (inputPeaks[tailFrame], 0.0f);
+    EXPECT_EQ (recorder.levels[tailFrame].second, *tail) << "OUT shows the tail";
+    EXPECT_LT (recorder.levels[tailFrame].first, *tail * 1.0e-3f) << "IN has fallen from the burst to near silence";
 }
 
 TEST (ProcessBlock, ALongSilentTailFlushesToZeroInsteadOfTurningSubnormal)
