@@ -1,9 +1,11 @@
 // The editor as a user meets it: the value bubble inside the stand-alone application's window,
-// a click whose listener closes the editor, a right-click on the bypass button, and the keys a
-// host's window receives after a click on the panel.
+// a click whose listener closes the editor, a right-click on the bypass button, the keys a host's
+// window receives after a click on the panel, and a host's state with a name of megabytes.
 
 #include "EditorWindowTestSupport.h"
+#include "editor/PresetBrowsing.h"
 #include "framework/PopupDisplayComponent.h"
+#include "framework/UntrustedXml.h"
 
 #include <vector>
 
@@ -307,5 +309,61 @@ TEST_F (EditorInUse, KeysAfterAClickOnThePanelGoToTheHostAndPressNothing)
         EXPECT_EQ (currentValues(), afterClick);
         EXPECT_EQ (host.changes, changesTold);
     }
+}
+
+//==============================================================================
+TEST_F (EditorInUse, AHostsStateWithANameOfMegabytesOpensPaintsAndSavesLikeAnyOther)
+{
+    Processor processor;
+    juce::MemoryBlock own;
+    processor.getStateInformation (own);
+
+    // The processor's own state with a preset and bank name of two megabytes and "size" moved.
+    const auto hugeName = juce::String::repeatedString ("Cathedral ", (2 << 20) / 10);
+    const auto name = hugeName.substring (0, tavrine::maxUntrustedNameBytes);
+    auto state = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("preset", hugeName);
+    state->setAttribute ("bank", hugeName);
+    state->setAttribute (SIZE, 0.875);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    // Compared by size first: a failure would otherwise print megabytes.
+    ASSERT_EQ (processor.pluginState.presetName.length(), name.length());
+    EXPECT_EQ (processor.pluginState.presetName, name);
+    ASSERT_EQ (processor.pluginState.bankName.length(), name.length());
+    EXPECT_EQ (processor.pluginState.bankName, name);
+    EXPECT_EQ (processor.getProgramName (0), name);
+    EXPECT_EQ (parameter (processor, SIZE).getValue(), 0.875f) << "the rest of the state applies";
+
+    OpenEditor editor (processor);
+    auto& nameButton = *editor->mainUI->presetNameButton;
+    EXPECT_EQ (nameButton.getButtonText(), name);
+
+    // The first paint of the window, the name bar in it.
+    const auto image = paintToImage (*editor);
+    EXPECT_GT (maxAlpha (image, editor->getLocalArea (&nameButton, nameButton.getLocalBounds())), 0);
+
+    // SAVE, answered with a cancel: the dialog would start at the name, not megabytes of it.
+    juce::File startFile;
+    presetBrowsing::SaveQuestions questions;
+    questions.chooseFile = [&startFile] (const juce::File& start)
+    {
+        startFile = start;
+        return juce::File();
+    };
+    questions.mayReplace = [] (const juce::File&) { return false; };
+    presetBrowsing::savePreset (processor.pluginState, nameButton, questions);
+
+    EXPECT_EQ (startFile, productFolder().getChildFile ("Presets").getChildFile (name + ".orv"));
+    EXPECT_EQ (nameButton.getButtonText(), name);
+
+    // The host's next save is as small as an ordinary one with these names.
+    juce::MemoryBlock next;
+    processor.getStateInformation (next);
+    EXPECT_LE (next.getSize(), own.getSize() + 2 * (size_t) tavrine::maxUntrustedNameBytes);
 }
 } // namespace
