@@ -1,7 +1,8 @@
 // Restoring a host's state chunk of a few megabytes: plain letters beside the crafted forms that
 // make an XML reader's work grow faster than its input (many character references in one value,
-// very many attributes with distinct names, very many children). Side by side in one run, so the
-// crafted chunks show as a ratio to the plain one of the same size.
+// very many attributes with distinct names, very many children) or that a record would multiply
+// (a sequencer record of a million short steps). Side by side in one run, so the crafted chunks
+// show as a ratio to the plain one of the same size.
 
 #include "ScratchDataFolder.h"
 #include "framework/UntrustedXml.h"
@@ -19,7 +20,8 @@ enum class Content
     numericReferences,
     distinctAttributes,
     children,
-    escapesAtTheLimits
+    escapesAtTheLimits,
+    sequencerSteps
 };
 
 /** The text of `numBytes` bytes that the chunk's preset name or root element gets. */
@@ -41,6 +43,7 @@ juce::String makeBody (Content content, int numBytes)
         case Content::ampersandReferences: repeat ("&amp;"); break;
         case Content::numericReferences:   repeat ("&#233;"); break;
         case Content::children:            repeat ("<a/>"); break;
+        case Content::sequencerSteps:      repeat ("0,0,0,1,"); break;
 
         case Content::escapesAtTheLimits:
             repeat ("a");
@@ -86,6 +89,8 @@ juce::MemoryBlock makeChunk (juce::AudioProcessor& processor, Content content, i
         text = text.replace ("<PluginState ", "<PluginState" + body + " ");
     else if (content == Content::children)
         text = text.replace ("</PluginState>", body + "</PluginState>");
+    else if (content == Content::sequencerSteps)
+        text = text.replace ("Seq=\"\"", "Seq=\"" + body + "\"");
     else
         text = text.replace ("preset=\"Init\"", "preset=\"" + body + "\"");
 
@@ -160,13 +165,15 @@ void everyContent (benchmark::internal::Benchmark* benchmark)
     benchmark->ArgNames ({ "content", "bytes" });
 
     for (auto content : { Content::plainLetters, Content::ampersandReferences, Content::numericReferences,
-                          Content::distinctAttributes, Content::children, Content::escapesAtTheLimits })
+                          Content::distinctAttributes, Content::children, Content::escapesAtTheLimits,
+                          Content::sequencerSteps })
         benchmark->Args ({ (int) content, eightMegabytes });
 }
 } // namespace
 
 // content: 0 plain letters in the preset name, 1 "&amp;" in it, 2 "&#233;" in it,
 // 3 distinct attribute names on the root element, 4 empty children of the root element,
-// 5 plain letters in the preset name beside the costliest references that the reader accepts.
+// 5 plain letters in the preset name beside the costliest references that the reader accepts,
+// 6 the sequencer's steps.
 BENCHMARK (restoreChunk)->Name ("StateChunkRestore")->Apply (everyContent)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (restoreChunksOfNewNames)->Name ("StateChunkRestoreNewNames")->Iterations (200)->Unit (benchmark::kMillisecond)->UseRealTime();

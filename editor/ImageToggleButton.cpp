@@ -21,6 +21,10 @@ ImageToggleButton::ImageToggleButton()
     setRepaintsOnMouseActivity (true);
     addListener (this);
     setButtonText ("Off");
+
+    // Keys belong to the host: a focused button would take Return for a click of its own.
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 ImageToggleButton::~ImageToggleButton()

@@ -96,6 +96,9 @@ MainUI::MainUI (tavrine::PluginState& state)
     hiddenButton->setColour (juce::TextButton::textColourOnId, juce::Colour (0x00ffffff));
     hiddenButton->setBounds (toRectangle (hiddenButtonBounds));
 
+    // A click on the panel would hand it the keyboard focus, and it would swallow the host's Return.
+    hiddenButton->setWantsKeyboardFocus (false);
+
     backgroundImage = artwork ("resource_MainUI_background_png");
 
     // Silence until the first levels arrive: a host that is not playing sends none.

@@ -2,17 +2,14 @@
 
 #include "framework/UntrustedXml.h"
 
+#include <cmath>
+
 namespace tavrine
 {
 namespace
 {
 /** "GUISize.txt" holds one short element; anything much larger is not that file. */
 constexpr juce::int64 maxGuiSizeFileBytes = 64 * 1024;
-
-/** A drag never goes above the design size, so a larger remembered size comes from an edited
-    file or a foreign state. Up to this many design sizes it is honoured; beyond, it would only
-    ask for a window no screen shows, so it counts as not remembered. */
-constexpr double largestStartScale = 4.0;
 
 /** The file is shared by every instance on the machine and may be damaged: it is read with the
     parser the framework uses for text from outside the program. */
@@ -62,7 +59,7 @@ void PellAudioProcessorEditor::setContent (std::unique_ptr<juce::Component> newC
     setMaximumSize (baseWidth, baseHeight);
     setMinimumSize (baseWidth / 3, baseHeight / 3);
 
-    // The start size does not go through the constraints: it stays as remembered until the next drag.
+    // The start size is one a drag could give, or half size.
     const auto start = chooseStartSize();
     setScale (start.scale);
     setBounds (getX(), getY(), start.width, start.height);
@@ -70,27 +67,36 @@ void PellAudioProcessorEditor::setContent (std::unique_ptr<juce::Component> newC
 
 PellAudioProcessorEditor::StartSize PellAudioProcessorEditor::chooseStartSize() const
 {
-    const auto isUsable = [this] (int width, int height)
+    // A remembered size comes from a host's state or a shared file, either of which may have been
+    // edited: only a size a drag of the corner can give is used, so the corner stays in reach and
+    // the panel is never cut to a strip. A drag rounds one side to fit the other, so the aspect
+    // holds to within a pixel (as it does for the double click's half size).
+    const auto isReachableByDrag = [this] (int width, int height)
     {
-        return width > 0 && height > 0
-            && width <= baseWidth * largestStartScale && height <= baseHeight * largestStartScale;
+        return width >= getMinimumWidth() && width <= getMaximumWidth()
+            && height >= getMinimumHeight() && height <= getMaximumHeight()
+            && std::abs (height - width / getFixedAspectRatio()) <= 1.0;
     };
 
     const auto rememberedWidth = ownerProcessor->lastUIWidth;
     const auto rememberedHeight = ownerProcessor->lastUIHeight;
 
-    if (rememberedWidth > 0 && isUsable (rememberedWidth, rememberedHeight))
+    if (isReachableByDrag (rememberedWidth, rememberedHeight))
         return { widthRatio (rememberedWidth, baseWidth), rememberedWidth, rememberedHeight };
 
-    if (const auto xml = readGuiSizeFile (getGuiSizeFile()))
+    if (const auto xml = readGuiSizeFile (getGuiSizeFile()); xml != nullptr && xml->hasAttribute ("scale"))
     {
-        auto fileScale = xml->getDoubleAttribute ("scale", 0.5);
+        const auto fileScale = readUntrustedDouble (xml->getStringAttribute ("scale"));
 
-        // A scale of 0 or below (or text that holds no number) would open an empty window.
-        if (! (fileScale > 0.0 && fileScale <= largestStartScale))
-            fileScale = 0.5;
+        // Above the design size it cannot be a size a drag gave; limited before it becomes pixels,
+        // since the conversion of NaN, an infinity or a huge value to int is undefined.
+        if (fileScale > 0.0 && fileScale <= 1.0)
+        {
+            const StartSize fromFile { fileScale, (int) (baseWidth * fileScale), (int) (baseHeight * fileScale) };
 
-        return { fileScale, (int) (baseWidth * fileScale), (int) (baseHeight * fileScale) };
+            if (isReachableByDrag (fromFile.width, fromFile.height))
+                return fromFile;
+        }
     }
 
     return { 0.5, baseWidth / 2, baseHeight / 2 };

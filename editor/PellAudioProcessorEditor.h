@@ -63,7 +63,8 @@ public:
 
 protected:
     /** Takes the content, adds the corner over it, sets the size limits from the content's size,
-        and opens at the remembered size (the processor's, else the file's scale, else half size). */
+        and opens at the remembered size (the processor's, else the file's scale, else half size);
+        a remembered size that a drag of the corner could not give counts as none. */
     void setContent (std::unique_ptr<juce::Component> newContent);
 
 private:

@@ -18,8 +18,16 @@ const juce::String pluginStateTag { "PluginState" };
 const juce::String sequencerTag { "SeqPreset" };
 const juce::String matrixTag { "Matrix" };
 
-juce::StringArray splitAtCommas (const juce::String& text)
+/** The tokens between commas, at most `maxTokens` of them: the text after those is not split,
+    so a long text from outside costs no string for each of its commas. */
+juce::StringArray splitAtCommas (const juce::String& text, int maxTokens = std::numeric_limits<int>::max())
 {
+    auto end = text.getCharPointer();
+
+    for (int commas = 0; ! end.isEmpty(); ++end)
+        if (*end == ',' && ++commas == maxTokens)
+            return juce::StringArray::fromTokens (juce::String (text.getCharPointer(), end), ",", {});
+
     return juce::StringArray::fromTokens (text, ",", {});
 }
 
@@ -196,7 +204,7 @@ void readEnvelopeStage (EnvelopeStages& stage, const juce::XmlElement& child)
     stage.mode = readUntrustedInt (child.getStringAttribute ("Mode"));
     stage.grid = readUntrustedInt (child.getStringAttribute ("Grid"));
     stage.trigger = readUntrustedInt (child.getStringAttribute ("Trigger"));
-    stage.presetName = child.getStringAttribute ("PresetName", stage.presetName);
+    stage.presetName = readUntrustedName (child.getStringAttribute ("PresetName", stage.presetName));
     stage.source = readUntrustedInt (child.getStringAttribute ("Source"));
 
     for (auto& token : splitAtCommas (child.getStringAttribute ("times")))
@@ -237,8 +245,9 @@ void readSequencer (SequencerSteps& sequencer, const juce::XmlElement& child)
         const juce::ScopedLock sl (sequencer.lock);
         sequencer.clearSteps();
 
-        const auto tokens = splitAtCommas (child.getStringAttribute ("Seq"));
+        // A record from outside brings no more steps than a product sequences.
         const auto groupSize = version == 2 ? 4 : 3;
+        const auto tokens = splitAtCommas (child.getStringAttribute ("Seq"), SequencerSteps::maxSteps * groupSize);
 
         // A trailing group with fewer tokens is ignored.
         for (int i = 0; i + groupSize <= tokens.size(); i += groupSize)
@@ -249,7 +258,7 @@ void readSequencer (SequencerSteps& sequencer, const juce::XmlElement& child)
     if (child.hasAttribute ("Speed"))    sequencer.speed = readUntrustedDouble (child.getStringAttribute ("Speed"));
     if (child.hasAttribute ("Steps"))    sequencer.stepCount = readUntrustedInt (child.getStringAttribute ("Steps"));
     if (child.hasAttribute ("ArpMode"))  sequencer.arpMode = readUntrustedInt (child.getStringAttribute ("ArpMode"));
-    if (child.hasAttribute ("Name"))     sequencer.name = child.getStringAttribute ("Name");
+    if (child.hasAttribute ("Name"))     sequencer.name = readUntrustedName (child.getStringAttribute ("Name"));
     if (child.hasAttribute ("Human"))    sequencer.humanise = readUntrustedInt (child.getStringAttribute ("Human")) != 0;
 
     sequencer.listeners.call ([&sequencer] (SequencerSteps::Listener& l) { l.sequencerLoaded (sequencer); });
@@ -297,7 +306,7 @@ void readWavetableSlot (FileSlot& slot, const juce::XmlElement& child)
     // The slot gets no more table values than the decoded bytes hold.
     const auto size = juce::jlimit (0, (int) (bytes.getSize() / sizeof (float)), readUntrustedInt (child.getStringAttribute ("size")));
 
-    slot.tableName = child.getStringAttribute ("name");
+    slot.tableName = readUntrustedName (child.getStringAttribute ("name"));
     slot.setTable (bytes.getData(), size);
     slot.listeners.call ([&slot] (FileSlot::Listener& l) { l.wavetableLoaded (slot); });
 }
@@ -434,8 +443,10 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml)
 
     listeners.call ([] (Listener& l) { l.beforePresetLoaded(); });
 
-    presetName = xml->getStringAttribute ("preset");
-    bankName = xml->getStringAttribute ("bank");
+    // A longer name than a file name holds is cut, and the rest of the state still applies: the
+    // names are shown in the editor, to the host and in the save dialog, each paying for every byte.
+    presetName = readUntrustedName (xml->getStringAttribute ("preset"));
+    bankName = readUntrustedName (xml->getStringAttribute ("bank"));
     loadedPresetVersion = readUntrustedInt (xml->getStringAttribute ("PresetVersion"));
 
     processor->suspendProcessing (true);

@@ -219,15 +219,20 @@ void ModulationMatrixState::setStateFromXml (const juce::XmlElement* matrixEleme
             return matrixElement->hasAttribute (name) ? readUntrustedInt (matrixElement->getStringAttribute (name)) : current;
         };
 
+        const auto readName = [matrixElement] (const juce::String& name, const juce::String& current)
+        {
+            return readUntrustedName (matrixElement->getStringAttribute (name, current));
+        };
+
         for (int i = 0; i < getNumUsableRows(); ++i)
         {
             auto& row = *rows.getUnchecked (i);
             const auto prefix = "Row" + juce::String (i);
 
             row.source = readInt (prefix + "source", row.source);
-            row.sourceName = matrixElement->getStringAttribute (prefix + "sourceName", row.sourceName);
+            row.sourceName = readName (prefix + "sourceName", row.sourceName);
             row.destination = readInt (prefix + "dest", row.destination);
-            row.destinationName = matrixElement->getStringAttribute (prefix + "destName", row.destinationName);
+            row.destinationName = readName (prefix + "destName", row.destinationName);
             row.enabled = matrixElement->getBoolAttribute (prefix + "enabled", row.enabled);
 
             if (matrixElement->hasAttribute (prefix + "modAmt"))

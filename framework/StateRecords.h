@@ -223,6 +223,12 @@ public:
 
     SequencerSteps() = default;
 
+    /** The most steps a state's record brings in; the steps after them are not read. Sixty-four
+        times the 16 steps the sequencer counts by default, and still a text of a few kilobytes:
+        a crafted record of megabytes cannot become a million steps, read under the callback lock
+        and saved again with every state. */
+    static constexpr int maxSteps = 1024;
+
     /** Appends one step, under the lock. */
     void addStep (int first, int second, float value, bool flag);
 

@@ -575,6 +575,26 @@ float readUntrustedFloat (const juce::String& text)
 
     return (float) value;
 }
+
+juce::String readUntrustedName (const juce::String& text)
+{
+    const auto start = text.getCharPointer();
+    auto end = start;
+
+    while (! end.isEmpty())
+    {
+        auto next = end;
+        ++next;
+
+        if (next.getAddress() - start.getAddress() > maxUntrustedNameBytes)
+            return juce::String (start, end);
+
+        end = next;
+    }
+
+    return text;
+}
+
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, juce::int64 maxBytes, juce::String& error)
 {

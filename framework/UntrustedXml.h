@@ -76,4 +76,13 @@ double readUntrustedDouble (const juce::String& text);
 /** readUntrustedDouble () narrowed to float. Values beyond float's range become
     infinities, as the hardware would make them, without the undefined behaviour of a plain cast. */
 float readUntrustedFloat (const juce::String& text);
+
+/** The most bytes of UTF-8 in a name read from a state. A preset, bank or file name is one file
+    or folder name, which the file systems the product runs on hold to 255 bytes; the product never
+    writes a longer one, and a longer one costs its size again wherever it is shown or saved. */
+inline constexpr int maxUntrustedNameBytes = 255;
+
+/** A name (of a preset, a bank, a sequence...) from outside: the text cut to its first
+    maxUntrustedNameBytes bytes of UTF-8 at a character boundary; a name within them unchanged. */
+juce::String readUntrustedName (const juce::String& text);
 } // namespace tavrine

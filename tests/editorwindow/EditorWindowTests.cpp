@@ -65,10 +65,10 @@ TEST_F (EditorWindow, OpensAtTheRememberedSizeTheFileScaleOrHalfSize)
     const Case cases[] = {
         { "nothing remembered", 0, 0, nullptr, 797, 330, 0.5 },
         { "processor's size wins over the file", 1000, 415, "<GUISize scale=\"1.0\"/>", 1000, 415, widthScale (1000) },
-        { "remembered size outside the limits, used unchanged", 400, 300, nullptr, 400, 300, widthScale (400) },
+        { "remembered size outside the limits falls back", 400, 300, nullptr, 797, 330, 0.5 },
         { "file scale 1", 0, 0, "<GUISize scale=\"1.0\"/>", 1594, 661, 1.0 },
         { "file scale truncated to pixels", 0, 0, "<GUISize scale=\"0.75\"/>", 1195, 495, 0.75 },
-        { "file scale above the maximum, used unchanged", 0, 0, "<GUISize scale=\"2\"/>", 3188, 1322, 2.0 },
+        { "file scale above the maximum falls back", 0, 0, "<GUISize scale=\"2\"/>", 797, 330, 0.5 },
         { "any root element name", 0, 0, "<Something scale=\"1.0\"/>", 1594, 661, 1.0 },
         { "attribute name differs in case", 0, 0, "<GUISize Scale=\"1.0\"/>", 797, 330, 0.5 },
         { "no scale attribute", 0, 0, "<GUISize/>", 797, 330, 0.5 },
@@ -109,6 +109,110 @@ TEST_F (EditorWindow, OpensAtTheRememberedSizeTheFileScaleOrHalfSize)
         {
             EXPECT_EQ (fileText (guiSizeFile()), c.guiSizeText);
         }
+    }
+}
+
+TEST_F (EditorWindow, ARememberedSizeFromAHostsStateIsUsedOnlyWhenADragCouldHaveGivenIt)
+{
+    struct Case
+    {
+        const char* width;
+        const char* height;
+        int openedWidth, openedHeight; // 0: falls back to the file's scale
+    };
+
+    const Case cases[] = {
+        { "1000", "415", 1000, 415 },
+        { "1594", "661", 1594, 661 },
+        { "531", "220", 531, 220 },
+        { "797", "330", 797, 330 },   // the double click's half size
+        { "1000", "414", 1000, 414 }, // a pixel off the aspect, as rounding may leave it
+        { "1000.9", "415", 1000, 415 },
+        { "1e9", "415", 0, 0 },       // reads as 1
+        { "1", "1", 0, 0 },
+        { "6376", "100", 0, 0 },
+        { "6376", "2644", 0, 0 },     // four times the design size
+        { "1000", "500", 0, 0 },
+        { "1000", "413", 0, 0 },
+        { "530", "220", 0, 0 },
+        { "1595", "661", 0, 0 },
+        { "-1000", "-415", 0, 0 },
+        { "2147483647", "2147483647", 0, 0 },
+        { "99999999999999999999", "415", 0, 0 },
+        { "nan", "nan", 0, 0 },
+        { "inf", "inf", 0, 0 },
+        { "", "", 0, 0 },
+    };
+
+    // An instance the user resized: its state carries the size entries, which a restore reads.
+    Processor processor;
+    processor.lastUIWidth = 900;
+    processor.lastUIHeight = 373;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + c.height);
+        ASSERT_TRUE (guiSizeFile().replaceWithText ("<GUISize scale=\"0.75\"/>"));
+
+        state->setAttribute ("UIWidth", c.width);
+        state->setAttribute ("UIHeight", c.height);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        OpenEditor editor (processor);
+
+        if (c.openedWidth != 0)
+            expectShownAt (*editor, processor, c.openedWidth, c.openedHeight, widthScale (c.openedWidth));
+        else
+            expectShownAt (*editor, processor, 1195, 495, 0.75);
+
+        // The corner can be reached, and a drag brings any size back inside the limits.
+        dragCorner (*editor, 5000, 5000);
+        EXPECT_EQ (editor->getWidth(), 1594);
+        EXPECT_EQ (editor->getHeight(), 661);
+    }
+}
+
+TEST_F (EditorWindow, TheFileScaleIsReadLikeEveryNumberFromOutside)
+{
+    struct Case
+    {
+        const char* scaleText;
+        int width, height;
+        double scale;
+    };
+
+    const Case cases[] = {
+        { "1.0", 1594, 661, 1.0 },
+        { "0.75", 1195, 495, 0.75 },
+        { "0.3331242203712463", 531, 220, 0.3331242203712463 }, // what the smallest drag writes
+        { "1.0abc", 1594, 661, 1.0 },                          // the leading number, as JUCE reads it
+        { "0.3", 797, 330, 0.5 },                              // below the smallest size
+        { "1.01", 797, 330, 0.5 },
+        { "2", 797, 330, 0.5 },
+        { "1e4294967296", 797, 330, 0.5 },
+        { "2e4294967296", 797, 330, 0.5 },
+        { "1e-4294967296", 797, 330, 0.5 },
+        { "0.75e99999999999", 797, 330, 0.5 },
+        { "-1e4294967296", 797, 330, 0.5 },
+        { "nan", 797, 330, 0.5 },
+        { "inf", 797, 330, 0.5 },
+        { "", 797, 330, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scaleText);
+        Processor processor;
+        ASSERT_TRUE (guiSizeFile().replaceWithText (guiSizeBytes (c.scaleText)));
+
+        OpenEditor editor (processor);
+        expectShownAt (*editor, processor, c.width, c.height, c.scale);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "StateTestProcessor.h"
 #include "AudioChecks.h"
+#include "framework/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace tavrine;
 using orv::test::StateTestProcessor;
@@ -22,6 +24,18 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     auto xml = juce::parseXML (text);
     jassert (xml != nullptr);
     return xml;
+}
+
+/** Equal texts; told apart by their sizes and beginnings, since they may be megabytes long. */
+::testing::AssertionResult sameLongText (const juce::String& actual, const juce::String& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << actual.getNumBytesAsUTF8() << " bytes beginning \""
+                                         << actual.substring (0, 40) << "\", not the expected "
+                                         << expected.getNumBytesAsUTF8() << " bytes beginning \""
+                                         << expected.substring (0, 40) << "\"";
 }
 
 /** Records the order in which the state's listeners are told. */
@@ -271,6 +285,137 @@ TEST (StateXml, SequencerSettingsKeepTheirValuesWhenMissingAndTheStepsWhenTheChi
     EXPECT_TRUE (sequencer.humanise);
     EXPECT_EQ (sequencer.stepCount, 16);
     EXPECT_EQ (sequencer.arpMode, 0);
+}
+
+TEST (StateXml, ARestoredSequencerRecordBringsNoMoreStepsThanAProductSequences)
+{
+    constexpr auto maxSteps = SequencerSteps::maxSteps;
+
+    const auto steps = [] (const char* group, int count)
+    {
+        juce::StringArray groups;
+
+        for (int i = 0; i < count; ++i)
+            groups.add (group);
+
+        return groups.joinIntoString (",");
+    };
+
+    // Eight megabytes of the shortest step a version 2 record can hold.
+    const auto eightMegabytes = (8 << 20) / (int) std::strlen ("0,0,0,1,");
+
+    struct Case
+    {
+        const char* what;
+        juce::String version;
+        juce::String seq;
+        juce::String savedSeq; // what the next saved state holds
+    };
+
+    const Case cases[] = {
+        { "the most steps, all read", "2", steps ("1,2,0.5,1", maxSteps), steps ("1,2,0.50000,1", maxSteps) },
+        { "one step more", "2", steps ("1,2,0.5,1", maxSteps) + ",3,4,0.25,0", steps ("1,2,0.50000,1", maxSteps) },
+        { "eight megabytes", "2", steps ("0,0,0,1", eightMegabytes), steps ("0,0,0.00000,1", maxSteps) },
+        { "eight megabytes in threes", "1", steps ("7,0,0", eightMegabytes), steps ("7,0,0.00000,0", maxSteps) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StateTestProcessor processor;
+        const auto plainSize = processor.saveChunk().getSize();
+
+        // "1.0" in place of "0.5": a value of the same length, so that the sizes compare.
+        auto crafted = processor.pluginState.convertStateToXml();
+        crafted->setAttribute ("size", 1.0);
+        auto* sequencer = crafted->getChildByName ("SeqPreset");
+        sequencer->setAttribute ("Version", c.version);
+        sequencer->setAttribute ("Seq", c.seq);
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*crafted, chunk);
+
+        processor.restoreChunk (chunk);
+        EXPECT_EQ (processor.pluginState.sequencerSteps.steps.size(), maxSteps);
+        EXPECT_EQ (processor.parameter ("size").getValue(), 1.0f) << "the rest of the state applies";
+
+        const auto saved = processor.saveChunk();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        ASSERT_NE (xml->getChildByName ("SeqPreset"), nullptr);
+        EXPECT_TRUE (sameLongText (xml->getChildByName ("SeqPreset")->getStringAttribute ("Seq"), c.savedSeq));
+        EXPECT_EQ (saved.getSize(), plainSize + (size_t) c.savedSeq.length());
+    }
+}
+
+TEST (StateXml, NamesReadFromAStateAreHeldToWhatAFileNameHolds)
+{
+    constexpr auto maxBytes = maxUntrustedNameBytes;
+    const auto repeated = [] (const char* piece, int times)
+    {
+        return juce::String::repeatedString (juce::CharPointer_UTF8 (piece), times);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::String name, read;
+    };
+
+    const Case cases[] = {
+        { "a short name", "Hall", "Hall" },
+        { "the longest name", repeated ("a", maxBytes), repeated ("a", maxBytes) },
+        { "a byte more", repeated ("a", maxBytes + 1), repeated ("a", maxBytes) },
+        // Characters a file name may hold that the chunk writes as references, up to the bound.
+        { "escapes, longest", repeated ("\xc3\xa9&\"\n", maxBytes / 5), repeated ("\xc3\xa9&\"\n", maxBytes / 5) },
+        { "two-byte characters across it", repeated ("\xc3\xa9", 128), repeated ("\xc3\xa9", 127) },
+        { "three-byte characters across it", "a" + repeated ("\xe2\x82\xac", 85), "a" + repeated ("\xe2\x82\xac", 84) },
+        { "four-byte characters across it", repeated ("\xf0\x9f\x98\x80", 64), repeated ("\xf0\x9f\x98\x80", 63) },
+        { "a megabyte", repeated ("Cathedral ", 100000), repeated ("Cathedral ", 26).substring (0, maxBytes) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        StateTestProcessor source ("Names source"), target ("Names target");
+
+        for (auto* processor : { &source, &target })
+        {
+            auto& state = processor->pluginState;
+            state.envelopeStages.add (new EnvelopeStages ("Env1"));
+            state.fileSlots.add (new RecordingFileSlot ("Table1", true, false));
+            state.matrixState = std::make_unique<ModulationMatrixState> (*processor, 1);
+        }
+
+        auto& state = source.pluginState;
+        state.presetName = c.name;
+        state.bankName = c.name;
+        state.sequencerSteps.name = c.name;
+        state.envelopeStages[0]->presetName = c.name;
+        state.fileSlots[0]->tableName = c.name;
+        state.matrixState->rows[0]->sourceName = c.name;
+        state.matrixState->rows[0]->destinationName = c.name;
+        source.parameter ("size").setValue (0.875f);
+
+        target.restoreChunk (source.saveChunk());
+
+        const auto& read = target.pluginState;
+        EXPECT_TRUE (sameLongText (read.presetName, c.read));
+        EXPECT_TRUE (sameLongText (read.bankName, c.read));
+        EXPECT_TRUE (sameLongText (read.sequencerSteps.name, c.read));
+        EXPECT_TRUE (sameLongText (read.envelopeStages[0]->presetName, c.read));
+        EXPECT_TRUE (sameLongText (read.fileSlots[0]->tableName, c.read));
+        EXPECT_TRUE (sameLongText (read.matrixState->rows[0]->sourceName, c.read));
+        EXPECT_TRUE (sameLongText (read.matrixState->rows[0]->destinationName, c.read));
+        EXPECT_TRUE (sameLongText (target.getProgramName (0), c.read));
+        EXPECT_EQ (target.parameter ("size").getValue(), 0.875f) << "the rest of the state applies";
+        EXPECT_LE (c.read.getNumBytesAsUTF8(), (size_t) maxBytes);
+
+        // A name that was read unchanged is saved unchanged.
+        if (c.read == c.name)
+        {
+            EXPECT_EQ (target.saveChunk(), source.saveChunk());
+        }
+    }
 }
 
 TEST (StateXml, RackOrdersGetIdentityTailsAndStringParametersTheirDefaults)

@@ -110,23 +110,24 @@ TEST (UntrustedXml, EachLimitAcceptsTheMostAStateMayHoldAndRefusesOneMore)
     }
 }
 
-TEST (UntrustedXml, AStateWithTheLongestEscapedNamesThatPassSavesAndRestoresUnchanged)
+TEST (UntrustedXml, AStateWithTheLongestEscapedValuesThatPassSavesAndRestoresUnchanged)
 {
     // Non-ASCII text, an ampersand, a quote and a line break each become a reference in the chunk.
-    const auto longName = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9&\"\n"), escapesPerValue / 4);
+    // A string parameter's value, since names are held to what a file name holds.
+    const auto longValue = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9&\"\n"), escapesPerValue / 4);
 
-    StateTestProcessor source ("Long names");
-    source.pluginState.presetName = longName;
-    source.pluginState.bankName = longName;
+    StateTestProcessor source ("Long values");
+    source.pluginState.addStringParameter ("Notes", {});
+    source.pluginState.stringParameters.getLast()->value = longValue;
     source.parameter ("size").setValue (0.125f);
     const auto chunk = source.saveChunk();
     const std::string text (static_cast<const char*> (chunk.getData()), chunk.getSize());
-    EXPECT_NE (text.find ("preset=\"&#233;&amp;&quot;&#10;&#233;"), std::string::npos);
+    EXPECT_NE (text.find ("Notes=\"&#233;&amp;&quot;&#10;&#233;"), std::string::npos);
 
-    StateTestProcessor target ("Long names restored");
+    StateTestProcessor target ("Long values restored");
+    target.pluginState.addStringParameter ("Notes", {});
     target.restoreChunk (chunk);
-    EXPECT_EQ (target.pluginState.presetName, longName);
-    EXPECT_EQ (target.pluginState.bankName, longName);
+    EXPECT_EQ (target.pluginState.stringParameters.getLast()->value, longValue);
     EXPECT_EQ (target.valueBits(), source.valueBits());
     EXPECT_EQ (target.saveChunk(), chunk);
 }
