@@ -1,10 +1,12 @@
-// Cost of the four-plate reverb per stereo frame, and its share of one core in real time at 48 kHz.
+// Cost of the four-plate reverb per stereo frame, and its share of one core in real time at 48 kHz;
+// the cost of each setter, and of a block that takes every setting changed since the last one.
 
 #include "engine/MegaOrvReverb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,6 +96,88 @@ void fourPlateReverb (benchmark::State& state)
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     setFrameCounters (state, blockSize, elapsed.count());
 }
+
+//==============================================================================
+struct Setter
+{
+    const char* name;
+    std::function<void (MegaOrvReverb&, float)> set;
+    float low, high;
+};
+
+// The ranges of the processor's parameters, in the setters' units.
+const Setter setters[] {
+    { "preDelay", [] (auto& r, float v) { r.setPreDelay (v); }, 10.0f, 120.0f },
+    { "size", [] (auto& r, float v) { r.setDecayTime (v); }, 0.3f, 0.9f },
+    { "bandwidth", [] (auto& r, float v) { r.setHighCut (v); }, 3000.0f, 12000.0f },
+    { "damping", [] (auto& r, float v) { r.setDamping (v); }, 2500.0f, 9500.0f },
+    { "width", [] (auto& r, float v) { r.setWidth (v); }, 0.3f, 1.0f },
+    { "mix", [] (auto& r, float v) { r.setMix (v); }, 0.3f, 0.8f },
+    { "modulation", [] (auto& r, float v) { r.setModulationDepth ((double) v); }, 0.0f, 1.5f },
+    { "earlySize", [] (auto& r, float v) { r.setEarlySize (v); }, 0.2f, 0.4f },
+    { "earlyLevel", [] (auto& r, float v) { r.setEarlyLevel (v); }, 0.1f, 0.7f },
+};
+
+/** A reverb set up as the processor's, with its tanks full. */
+std::unique_ptr<MegaOrvReverb> preparedReverb()
+{
+    auto reverb = std::make_unique<MegaOrvReverb>();
+    applyStartingSettings (*reverb);
+    reverb->setSampleRate (benchmarkSampleRate);
+
+    const auto source = noise (4096, 3);
+    std::vector<float> left (source), right (source);
+
+    for (int done = 0; done < (int) benchmarkSampleRate; done += 4096)
+        reverb->process (left.data(), right.data(), 4096);
+
+    return reverb;
+}
+
+// One setter call, each a change (as on a parameter's thread: nothing is processed meanwhile).
+void setterCall (benchmark::State& state)
+{
+    const auto& setter = setters[state.range (0)];
+    state.SetLabel (setter.name);
+    auto reverb = preparedReverb();
+    auto high = false;
+
+    for (auto _ : state)
+    {
+        setter.set (*reverb, high ? setter.high : setter.low);
+        high = ! high;
+        benchmark::ClobberMemory();
+    }
+}
+
+// A block of 64 samples after every setting was changed, setter calls included: what a host
+// that automates everything costs per block.
+void blockAfterEveryChange (benchmark::State& state)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto blockSize = (int) state.range (0);
+    auto reverb = preparedReverb();
+    const auto source = noise (blockSize, 4);
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+    auto high = false;
+
+    for (auto _ : state)
+    {
+        for (const auto& setter : setters)
+            setter.set (*reverb, high ? setter.high : setter.low);
+
+        high = ! high;
+        std::copy (source.begin(), source.end(), left.begin());
+        std::copy (source.begin(), source.end(), right.begin());
+        reverb->process (left.data(), right.data(), blockSize);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
 } // namespace
 
 BENCHMARK (fourPlateReverb)->Name ("MegaOrvReverb/block")->Arg (64)->Arg (256)->Arg (4096);
+BENCHMARK (setterCall)->Name ("MegaOrvReverb/setter")->DenseRange (0, (int) std::size (setters) - 1);
+BENCHMARK (blockAfterEveryChange)->Name ("MegaOrvReverb/blockAfterEveryChange")->Arg (64);

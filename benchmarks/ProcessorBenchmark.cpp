@@ -1,5 +1,6 @@
 // The whole audio callback (engine, mono mixes, level meter) beside the bare engine of the same
-// instance, per stereo frame at 48 kHz, so that the processor's own overhead shows as a ratio.
+// instance, per stereo frame at 48 kHz, so that the processor's own overhead shows as a ratio; and
+// one parameter change as a host makes it (setValue with its bound function).
 
 #include "ScratchDataFolder.h"
 #include "plugin/PluginProcessor.h"
@@ -51,3 +52,27 @@ void processorVersusEngine (benchmark::State& state)
 
 BENCHMARK_TEMPLATE (processorVersusEngine, true)->Name ("ProcessorProcessBlock")->Arg (64)->Arg (256)->Arg (1024);
 BENCHMARK_TEMPLATE (processorVersusEngine, false)->Name ("ProcessorBareEngine")->Arg (64)->Arg (256)->Arg (1024);
+
+namespace
+{
+void parameterSetValue (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const orv::bench::ScratchDataFolder dataFolder;
+
+    TavrineAlgorithmicReverbAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, 256);
+    auto& parameter = *processor.pluginState.parameters[(int) state.range (0)];
+    state.SetLabel (parameter.paramID.toStdString());
+    auto high = false;
+
+    for (auto _ : state)
+    {
+        parameter.setValue (high ? 0.8f : 0.2f);
+        high = ! high;
+        benchmark::ClobberMemory();
+    }
+}
+} // namespace
+
+BENCHMARK (parameterSetValue)->Name ("ParameterSetValue")->DenseRange (0, 9);
