@@ -103,13 +103,34 @@ void PellAudioParameter::setValue (float newValue)
 
     updating = true;
     value.store ((double) newValue);
-
-    // Each call re-reads the value, so a function never sees a stale value of its parameter.
-    for (auto& function : boundFunctions)
-        function (getRangedValue());
+    callBoundFunctions();
 
     if (notifyUI)
         triggerAsyncUpdate();
+}
+
+void PellAudioParameter::callBoundFunctions()
+{
+    // Another thread may store its value after this one and call the functions before this one
+    // does; the functions would then keep a value the parameter no longer holds. So each pass
+    // gives every function the value read at its start, and passes again while the stored value
+    // has moved since: whichever thread calls the functions last gives them the value stored
+    // last. A thread passes again only after another has stored, so each pass means progress
+    // elsewhere, and the passes end when the other threads stop changing the value.
+    for (auto applied = value.load();;)
+    {
+        const auto inUnits = toRangedValue ((float) applied);
+
+        for (auto& function : boundFunctions)
+            function (inUnits);
+
+        const auto stored = value.load();
+
+        if (stored == applied)
+            return;
+
+        applied = stored;
+    }
 }
 
 float PellAudioParameter::getDefaultValue() const
@@ -185,9 +206,10 @@ float PellAudioParameter::getClampedProportion() const
     return clampTo0to1 (getValue());
 }
 
-float PellAudioParameter::getRangedValue() const
+float PellAudioParameter::toRangedValue (float normalisedValue) const
 {
-    return range.convertFrom0to1 (getClampedProportion());
+    // The stored value is kept unclamped; the range's own conversion asserts on such values.
+    return range.convertFrom0to1 (clampTo0to1 (normalisedValue));
 }
 
 float PellAudioParameter::normalise (float valueInUnits) const
@@ -326,11 +348,11 @@ FrequencyParameter::FrequencyParameter (const juce::String& parameterID, const j
     setDefaultNormalised ((float) (((double) std::log10 (defaultHz) - logMin) / (logMax - logMin)));
 }
 
-float FrequencyParameter::getRangedValue() const
+float FrequencyParameter::toRangedValue (float normalisedValue) const
 {
     constexpr auto log2Of10 = 3.321928094887362;
 
-    const auto position = (double) getValue();
+    const auto position = (double) normalisedValue;
     const auto hz = std::exp2 ((logMin + position * (logMax - logMin)) * log2Of10);
 
     return (float) (inverted ? (double) minHz + (double) maxHz - hz : hz);

@@ -62,7 +62,13 @@ public:
     float getValue() const override;
 
     /** Stores a new normalised value (unclamped), calls the bound functions with the value in the
-        parameter's units and posts one widget refresh. An equal or NaN value has no effect. */
+        parameter's units and posts one widget refresh. An equal or NaN value has no effect.
+
+        When several threads set the value at once, each calls the functions again until the
+        value it gave them is still the stored one, so that once they stop, the functions have
+        last received the value the parameter holds. A function must make its effect visible
+        with a sequentially consistent store (as a plain std::atomic store is) for this to hold.
+    */
     void setValue (float newValue) override;
 
     float getDefaultValue() const override;
@@ -106,7 +112,10 @@ public:
 
     //==============================================================================
     /** The current value in the parameter's own units. */
-    virtual float getRangedValue() const;
+    float getRangedValue() const { return toRangedValue (getValue()); }
+
+    /** A normalised value in the parameter's own units. */
+    virtual float toRangedValue (float normalisedValue) const;
 
     /** Binds the first combo box; `notify` false stops setValue () from posting refreshes. */
     virtual void bind (juce::ComboBox* box, bool notify);
@@ -186,6 +195,9 @@ private:
     /** The range's proportion of the stored value, clamped to 0..1. */
     float getClampedProportion() const;
 
+    /** Calls every bound function with the stored value, again while another thread changes it. */
+    void callBoundFunctions();
+
     static_assert (std::atomic<double>::is_always_lock_free, "the normalised value must be one lock-free word");
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PellAudioParameter)
@@ -245,7 +257,7 @@ public:
 
     juce::String getText (float value, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
-    float getRangedValue() const override;
+    float toRangedValue (float normalisedValue) const override;
 
     bool inverted = false;
     float maxHz;

@@ -72,7 +72,7 @@ void TavrineAlgorithmicReverbAudioProcessor::registerParameters()
 void TavrineAlgorithmicReverbAudioProcessor::bindParameters()
 {
     // Each binding runs once at once, so the reverb starts from the parameters' values.
-    pluginState.bindToFunction (BYPASS, [this] (float v) { bypassed.store (v != 0.0f, std::memory_order_relaxed); });
+    pluginState.bindToFunction (BYPASS, [this] (float v) { bypassed.store (v != 0.0f); });
     pluginState.bindToFunction (PREDELAY, [this] (float v) { reverb.setPreDelay (v); });
     pluginState.bindToFunction (SIZE, [this] (float v) { reverb.setDecayTime (v); });
     pluginState.bindToFunction (BANDWIDTH, [this] (float v) { reverb.setHighCut (v); });

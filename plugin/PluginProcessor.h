@@ -14,8 +14,9 @@
     feeding the level meter.
 
     Bound functions run on whatever thread changes a parameter while the audio thread reads
-    the values they write: every such value is an atomic written and read relaxed, so the
-    hand-over needs neither a lock nor an allocation.
+    the values they write: every such value is an atomic, so the hand-over needs neither a lock
+    nor an allocation. Their stores are sequentially consistent, as the parameter's own: when two
+    threads set one parameter at once, the store of the value the parameter keeps comes last.
 */
 class TavrineAlgorithmicReverbAudioProcessor final : public tavrine::PellAudioProcessor
 {

@@ -8,8 +8,10 @@
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -45,6 +47,13 @@ double readEngine (const Processor& processor, const juce::String& id)
 
     ADD_FAILURE() << "no reading for " << id;
     return std::nan ("");
+}
+
+/** What the reverb should hold for the parameter's current value, in the units of readEngine. */
+double engineValueOf (const tavrine::PellAudioParameter& parameter)
+{
+    const auto units = (double) parameter.getRangedValue();
+    return parameter.paramID == BYPASS ? (units != 0.0 ? 1.0 : 0.0) : units;
 }
 
 // Each test starts without a product folder, as on a machine the plug-in has never run on.
@@ -134,5 +143,102 @@ TEST_F (EngineBinding, PrepareToPlayRunsTheReverbAtTheHostsRate)
 
     for (const auto* plate : { &processor.reverb.plate1, &processor.reverb.plate2, &processor.reverb.plate3, &processor.reverb.plate4 })
         EXPECT_EQ (plate->sampleRate, 96000.0);
+}
+
+TEST_F (EngineBinding, TwoThreadsSettingOneParameterLeaveTheReverbWithTheValueItHolds)
+{
+    // Host automation and a knob drag (or touch automation) changing one parameter at once:
+    // whatever order their stores take, once both stop, the reverb holds the value that the
+    // parameter holds, which the host and the editor show.
+    Processor processor;
+    const auto& parameters = processor.pluginState.parameters;
+    constexpr int numRounds = 2000;
+    constexpr int changesPerThread = 8;
+
+    // A thread may be held up between reading the value and handing it to the reverb, as on a
+    // loaded machine; a short spin there makes it likely, so the rounds show every order.
+    for (auto* parameter : parameters)
+        for (auto& binding : parameter->boundFunctions)
+            binding = [original = binding] (float v)
+            {
+                for (volatile int i = 0; i < 1000; i = i + 1) {}
+                original (v);
+            };
+
+    // A failing deadline for every loop, measured as elapsed time (the counter wraps).
+    const auto start = juce::Time::getMillisecondCounter();
+    std::atomic<bool> timedOut { false };
+    const auto pastDeadline = [&]
+    {
+        if (juce::Time::getMillisecondCounter() - start > 120000)
+            timedOut = true;
+
+        return timedOut.load();
+    };
+
+    const auto waitUntil = [&] (const std::function<bool()>& condition)
+    {
+        while (! condition())
+        {
+            if (pastDeadline())
+                return false;
+
+            std::this_thread::yield();
+        }
+
+        return true;
+    };
+
+    std::atomic<int> round { -1 }, finished { 0 };
+    std::atomic<int> changes[2] {};
+
+    const auto automate = [&] (int thread)
+    {
+        for (int r = 0; r < numRounds; ++r)
+        {
+            if (! waitUntil ([&] { return round.load() >= r; }))
+                return;
+
+            // Each thread goes on changing the value until both made their changes, so the two
+            // overlap however they are scheduled. Both move among values far apart, the two
+            // switch positions of bypass included.
+            auto& parameter = *parameters[r % parameters.size()];
+
+            for (int k = 0; k < changesPerThread || changes[1 - thread].load() < changesPerThread; ++k)
+            {
+                parameter.setValue ((float) ((2 * k + thread + r) % 4) / 3.0f);
+                ++changes[thread];
+
+                if (pastDeadline())
+                    return;
+            }
+
+            ++finished;
+        }
+    };
+
+    std::thread host (automate, 0);
+    std::thread editor (automate, 1);
+    auto stale = 0;
+
+    for (int r = 0; r < numRounds && ! timedOut.load(); ++r)
+    {
+        changes[0] = changes[1] = 0;
+        round = r;
+
+        if (! waitUntil ([&] { return finished.load() == 2 * (r + 1); }))
+            break;
+
+        const auto& parameter = *parameters[r % parameters.size()];
+        const auto expected = engineValueOf (parameter);
+
+        if (std::abs (readEngine (processor, parameter.paramID) - expected) > 1.0e-5 * std::max (1.0, std::abs (expected)))
+            ++stale;
+    }
+
+    host.join();
+    editor.join();
+    EXPECT_FALSE (timedOut.load()) << "the setting threads did not finish within the deadline";
+    EXPECT_EQ (stale, 0) << "rounds that left the reverb with a value the parameter no longer held, of " << numRounds;
 }
 } // namespace
