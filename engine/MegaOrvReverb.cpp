@@ -17,17 +17,23 @@ void MegaOrvReverb::process (float* left, float* right, int numSamples)
     if (numSamples < 1)
         return;
 
-    applyPublishedSettings();
-
-    // Read once, like the other settings, so every slice of a long block hears the same level.
-    const auto level = earlyLevel.load (std::memory_order_relaxed);
+    beginBlock();
 
     for (int start = 0; start < numSamples; start += maxBlockSize)
-        processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start), level);
+        processPart (left + start, right + start, std::min (maxBlockSize, numSamples - start));
 }
 
-void MegaOrvReverb::processSlice (float* left, float* right, int numSamples, float level)
+void MegaOrvReverb::beginBlock() noexcept
 {
+    applyPublishedSettings();
+
+    // Read once, like the other settings, so every part of the block hears the same level.
+    blockEarlyLevel = earlyLevel.load();
+}
+
+void MegaOrvReverb::processPart (float* left, float* right, int numSamples)
+{
+    const auto level = blockEarlyLevel;
 
     // A non-finite sample would break the ladders and stay in the tanks for ever: the wet
     // path takes it as silence.
@@ -72,7 +78,6 @@ void MegaOrvReverb::processSlice (float* left, float* right, int numSamples, flo
 void MegaOrvReverb::setSampleRate (double newSampleRate)
 {
     AudioComponent::setSampleRate (newSampleRate);
-    requestedSampleRate.store (newSampleRate);
 
     // Settings made before the rate change come first, so the ramps end at them.
     applyPublishedSettings();
@@ -85,8 +90,7 @@ void MegaOrvReverb::setSampleRate (double newSampleRate)
 
     // The same frequencies mean the same filters at every rate, whatever the order of
     // setting and preparing.
-    applySettings (highCutSetting | dampingSetting, Side::processing);
-    applySettings (highCutSetting | dampingSetting, Side::requested);
+    applySettings (highCutSetting | dampingSetting);
 
     const juce::dsp::ProcessSpec ladderSetup { newSampleRate, (juce::uint32) maxBlockSize, 2 };
 
@@ -174,36 +178,36 @@ void MegaOrvReverb::setEarlyLevel (float gain)
     if (std::isnan (gain))
         return;
 
-    earlyLevel.store (gain, std::memory_order_relaxed);
+    earlyLevel.store (gain);
 }
 
-void MegaOrvReverb::applySettings (juce::uint32 settings, Side side)
+void MegaOrvReverb::applySettings (juce::uint32 settings)
 {
     // Each published value is read once, so that the reverb and every plate get the same one.
     if ((settings & preDelaySetting) != 0)
     {
         const auto milliseconds = publishedPreDelay.load();
-        setTarget (preDelaySmoother, milliseconds, side);
-        plate1.applyPreDelay (std::max (0.0f, milliseconds - 2.0f), side);
-        plate3.applyPreDelay (std::min (milliseconds + 1.0f, 300.0f), side);
-        plate4.applyPreDelay (std::min (milliseconds, 300.0f), side);
-        plate2.applyPreDelay (milliseconds, side);
+        preDelaySmoother.setTarget (milliseconds);
+        plate1.applyPreDelay (std::max (0.0f, milliseconds - 2.0f));
+        plate3.applyPreDelay (std::min (milliseconds + 1.0f, 300.0f));
+        plate4.applyPreDelay (std::min (milliseconds, 300.0f));
+        plate2.applyPreDelay (milliseconds);
     }
 
     if ((settings & highCutSetting) != 0)
-        applyHighCut (side);
+        applyHighCut();
 
     if ((settings & decaySetting) != 0)
     {
         const auto loopGain = publishedDecay.load();
-        applyDecay (loopGain, side);
-        plate3.applyDecay (loopGain, side);
-        plate4.applyDecay (std::min (1.2f * loopGain, 0.95f), side);
-        plate2.applyDecay (loopGain, side);
+        decaySmoother.setTarget (loopGain);
+        plate3.decaySmoother.setTarget (loopGain);
+        plate4.decaySmoother.setTarget (std::min (1.2f * loopGain, 0.95f));
+        plate2.decaySmoother.setTarget (loopGain);
     }
 
     if ((settings & dampingSetting) != 0)
-        applyDamping (side);
+        applyDamping();
 
     if ((settings & (mixSetting | widthSetting)) != 0)
     {
@@ -211,97 +215,63 @@ void MegaOrvReverb::applySettings (juce::uint32 settings, Side side)
         // balances dry and wet.
         const auto amount = publishedMix.load();
         const auto newWidth = publishedWidth.load();
-        applyMixAndWidth (amount, newWidth, side);
+        applyMixAndWidth (amount, newWidth);
 
         const auto plateMix = std::isnan (amount) ? amount : 1.0f;
-        plate1.applyMixAndWidth (plateMix, std::isnan (newWidth) ? newWidth : 0.5f, side);
-        plate3.applyMixAndWidth (plateMix, 0.5f * newWidth, side);
-        plate4.applyMixAndWidth (plateMix, newWidth, side);
-        plate2.applyMixAndWidth (plateMix, newWidth, side);
+        plate1.applyMixAndWidth (plateMix, std::isnan (newWidth) ? newWidth : 0.5f);
+        plate3.applyMixAndWidth (plateMix, 0.5f * newWidth);
+        plate4.applyMixAndWidth (plateMix, newWidth);
+        plate2.applyMixAndWidth (plateMix, newWidth);
     }
 
     if ((settings & modulationSetting) != 0)
     {
         const auto milliseconds = modulationDepth.load();
         plate1.lfoRate = 0.1f;
-        plate1.applyModulationDepth (0.5, side);
-        plate3.applyModulationDepth (milliseconds, side);
+        plate1.applyModulationDepth (0.5);
+        plate3.applyModulationDepth (milliseconds);
         plate4.lfoRate = 0.5f;
-        plate4.applyModulationDepth (0.5, side);
+        plate4.applyModulationDepth (0.5);
         plate2.lfoRate = 0.8f;
-        plate2.applyModulationDepth (milliseconds + (double) 0.001f, side);
+        plate2.applyModulationDepth (milliseconds + (double) 0.001f);
     }
 
     if ((settings & earlySizeSetting) != 0)
-    {
-        const auto loopGain = publishedEarlySize.load();
-
-        if (side == Side::requested && ! std::isnan (loopGain))
-            earlySize.store (loopGain, std::memory_order_relaxed);
-
-        plate1.applyDecay (loopGain, side);
-    }
+        plate1.decaySmoother.setTarget (publishedEarlySize.load());
 }
 
 //==============================================================================
-float MegaOrvReverb::toCoefficient (float hertz, double rate) noexcept
+float MegaOrvReverb::toCoefficient (float hertz) const noexcept
 {
-    const auto bounded = juce::jlimit (0.0, rate * 0.5, (double) hertz);
-    return (float) (bounded / (rate * -0.5) + 1.0);
+    const auto bounded = juce::jlimit (0.0, sampleRate * 0.5, (double) hertz);
+    return (float) (bounded / (sampleRate * -0.5) + 1.0);
 }
 
-template <typename ApplyCoefficient>
-void MegaOrvReverb::applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept
+void MegaOrvReverb::applyHighCut() noexcept
 {
-    if (side == Side::processing)
-    {
-        if (const auto hertz = published.load(); ! std::isnan (hertz))
-            apply (toCoefficient (hertz, sampleRate));
+    const auto hertz = publishedHighCut.load();
 
+    if (std::isnan (hertz))
         return;
-    }
 
-    // The preparing thread (a new rate) or another setter (a new frequency) may write its
-    // coefficients meanwhile, before these: converting again while either has moved leaves
-    // those of the last rate and frequency. The passes are few, so that a setter never loops
-    // on another thread's account; only two threads setting one frequency at once can then
-    // leave the requested values a change behind, never what processing uses.
-    constexpr int maxPasses = 4;
-
-    for (int pass = 0; pass < maxPasses; ++pass)
-    {
-        const auto rate = requestedSampleRate.load();
-        const auto hertz = published.load();
-
-        if (std::isnan (hertz))
-            return;
-
-        apply (toCoefficient (hertz, rate));
-
-        if (requestedSampleRate.load() == rate && published.load() == hertz)
-            return;
-    }
+    const auto coefficient = toCoefficient (hertz);
+    plate1.applyHighCut (coefficient);
+    plate3.applyHighCut (std::min (coefficient, 0.95f));
+    plate4.applyHighCut (std::min (1.2f * coefficient, 0.95f));
+    plate2.applyHighCut (coefficient);
 }
 
-void MegaOrvReverb::applyHighCut (Side side) noexcept
+void MegaOrvReverb::applyDamping() noexcept
 {
-    applyFrequency (publishedHighCut, side, [this, side] (float coefficient)
-    {
-        plate1.applyHighCut (coefficient, side);
-        plate3.applyHighCut (std::min (coefficient, 0.95f), side);
-        plate4.applyHighCut (std::min (1.2f * coefficient, 0.95f), side);
-        plate2.applyHighCut (coefficient, side);
-    });
-}
+    const auto hertz = publishedDamping.load();
 
-void MegaOrvReverb::applyDamping (Side side) noexcept
-{
-    applyFrequency (publishedDamping, side, [this, side] (float coefficient)
-    {
-        setTarget (dampingSmoother, coefficient, side);
-        plate1.applyDamping (coefficient, side);
-        plate3.applyDamping (coefficient + 0.001f, side);
-        plate4.applyDamping (coefficient, side);
-        plate2.applyDamping (coefficient, side);
-    });
+    if (std::isnan (hertz))
+        return;
+
+    const auto coefficient = toCoefficient (hertz);
+    dampingSmoother.setTarget (coefficient);
+    plate1.applyDamping (coefficient);
+    plate3.applyDamping (coefficient + 0.001f);
+    plate4.applyDamping (coefficient);
+    plate2.applyDamping (coefficient);
 }

@@ -15,10 +15,10 @@
     The setters take the processor's values in their own units (ms, Hz, loop gain, 0..1) and fan
     them out to the plates in the order plate1, plate3, plate4, plate2. They may run on any
     number of threads at once while the audio thread processes: they take no lock, never
-    allocate and never wait; the fan-out to the plates is derived whole, on the audio thread,
-    at the start of the next block, from the latest values; NaN changes nothing. The plates'
-    requested values (coefficients, targets, depths) show each setting at once. setSampleRate
-    and reset run only while the audio thread is not processing.
+    allocate and never wait; they publish the value (the getters read it at once) and the
+    fan-out to the plates is derived whole, on the audio thread, at the start of the next
+    block, from the latest values; NaN changes nothing. setSampleRate and reset run only while
+    the audio thread is not processing.
 */
 class MegaOrvReverb final : public tavrine::ReverbBase
 {
@@ -27,9 +27,20 @@ public:
 
     using tavrine::ReverbBase::process;
 
-    /** Processes a block in place, in slices of at most maxBlockSize samples; the settings
-        made before it apply to all of it. */
+    /** Processes a block of any length in place: beginBlock(), then processPart() on slices
+        of at most maxBlockSize samples, so the settings made before the block hold for all of it.
+    */
     void process (float* left, float* right, int numSamples) override;
+
+    /** Takes the settings made since the last block, the early level included, for every
+        part of the block that follows. For a caller that hands one block over in several parts.
+    */
+    void beginBlock() noexcept;
+
+    /** Processes the next part of a block in place, at most maxBlockSize samples, with the
+        settings the last beginBlock() took.
+    */
+    void processPart (float* left, float* right, int numSamples);
 
     /** Prepares plates and ladders for the rate, converts the last high cut and damping
         frequencies again for it, then resets.
@@ -49,12 +60,14 @@ public:
     /** Resets the plates; the ladders are reset by setSampleRate. */
     void reset() override;
 
-    /** The early-size setting: earlySize, and plate1's loop gain, which ramps there. NaN
-        changes nothing. */
+    /** The early-size setting: plate1's loop gain, which ramps there. NaN changes nothing. */
     void setEarlySize (float loopGain);
 
     /** The early-level setting: the gain at the input of the early pair, from the next block. */
     void setEarlyLevel (float gain);
+
+    /** The value last passed to setEarlySize, NaN before the first call. */
+    float getEarlySize() const noexcept { return publishedEarlySize.load(); }
 
     //==============================================================================
     static constexpr int maxBlockSize = 4096;
@@ -73,8 +86,7 @@ public:
     float plate4Right[maxBlockSize] {};
     TavrinePlateReverb plate1, plate2, plate3, plate4;
 
-    /** The loop gain last passed to setEarlySize. */
-    std::atomic<float> earlySize { 0.0f };
+    /** The gain last passed to setEarlyLevel. */
     std::atomic<float> earlyLevel { 0.5f };
 
 private:
@@ -83,22 +95,17 @@ private:
     /** The value last passed to setEarlySize, NaN until then. */
     std::atomic<float> publishedEarlySize { std::numeric_limits<float>::quiet_NaN() };
 
-    /** The rate the setters' requested coefficients are converted with: sampleRate belongs to
-        the thread that prepares and processes. */
-    std::atomic<double> requestedSampleRate { 44100.0 };
+    /** The early level of the current block. */
+    float blockEarlyLevel = 0.5f;
 
-    void applySettings (juce::uint32 settings, Side side) override;
-    void processSlice (float* left, float* right, int numSamples, float earlyLevelGain);
+    void applySettings (juce::uint32 settings) override;
 
-    /** 1 - hertz / (rate / 2), with the frequency kept within 0..rate / 2. */
-    static float toCoefficient (float hertz, double rate) noexcept;
+    /** 1 - hertz / (sampleRate / 2), with the frequency kept within 0..sampleRate / 2. */
+    float toCoefficient (float hertz) const noexcept;
 
-    /** Converts a published frequency with the side's rate and hands the coefficient to `apply`. */
-    template <typename ApplyCoefficient>
-    void applyFrequency (const std::atomic<float>& published, Side side, ApplyCoefficient&& apply) noexcept;
-
-    void applyHighCut (Side side) noexcept;
-    void applyDamping (Side side) noexcept;
+    /** The published frequencies, converted at the current rate and fanned out to the plates. */
+    void applyHighCut() noexcept;
+    void applyDamping() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MegaOrvReverb)
 };

@@ -1,20 +1,16 @@
 #pragma once
 
-#include <atomic>
-
 //==============================================================================
 /**
-    A one-pole filter record: the coefficient as last set (written and read on any thread), the
-    coefficient processing uses (the audio thread's, taken at the start of a block) and the
-    state.
+    A one-pole filter record: the coefficient and the state, both the audio thread's (an owner's
+    setters reach the coefficient through its per-block hand-off).
 
     The steps take the coefficient and the state as arguments so that an owner's per-sample loop
     can keep both in locals.
 */
 struct OnePoleFilter
 {
-    explicit OnePoleFilter (float initialCoefficient) noexcept
-        : coefficient (initialCoefficient), appliedCoefficient (initialCoefficient) {}
+    explicit OnePoleFilter (float initialCoefficient) noexcept : coefficient (initialCoefficient) {}
 
     /** 0 passes the input unchanged; values towards 1 smooth more. */
     static float lowPass (float input, float coefficient, float& state) noexcept
@@ -30,7 +26,6 @@ struct OnePoleFilter
         return input - lowPass (input, coefficient, state);
     }
 
-    std::atomic<float> coefficient;
-    float appliedCoefficient;
+    float coefficient;
     float state = 0.0f;
 };

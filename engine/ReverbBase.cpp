@@ -13,7 +13,8 @@ void ReverbBase::setDecayTime (float loopGain)
 
 void ReverbBase::setMix (float amount)
 {
-    // A NaN would stay in the wet and dry shares and block every later width change.
+    // A published NaN stands for a mix never set: the block would fall back to the starting
+    // shares instead of keeping the last mix.
     if (std::isnan (amount))
         return;
 
@@ -23,7 +24,7 @@ void ReverbBase::setMix (float amount)
 
 void ReverbBase::setWidth (float newWidth)
 {
-    // As in setMix: a NaN would block every later mix change.
+    // As in setMix: the block would fall back to the starting width.
     if (std::isnan (newWidth))
         return;
 
@@ -31,39 +32,16 @@ void ReverbBase::setWidth (float newWidth)
     publish (widthSetting);
 }
 
-void ReverbBase::publish (juce::uint32 settings) noexcept
-{
-    // Released after the value's store: the block that takes the mark reads the value.
-    unappliedSettings.fetch_or (settings, std::memory_order_release);
-    applySettings (settings, Side::requested);
-}
-
-void ReverbBase::applySettings (juce::uint32 settings, Side side)
+void ReverbBase::applySettings (juce::uint32 settings)
 {
     if ((settings & decaySetting) != 0)
-        applyDecay (publishedDecay.load(), side);
+        decaySmoother.setTarget (publishedDecay.load());
 
     if ((settings & (mixSetting | widthSetting)) != 0)
-        applyMixAndWidth (publishedMix.load(), publishedWidth.load(), side);
+        applyMixAndWidth (publishedMix.load(), publishedWidth.load());
 }
 
-void ReverbBase::setTarget (LinearSmoother& smoother, float value, Side side) noexcept
-{
-    if (std::isnan (value))
-        return;
-
-    if (side == Side::processing)
-        smoother.setTarget (value);
-    else
-        smoother.requestedTarget.store (value, std::memory_order_relaxed);
-}
-
-void ReverbBase::applyDecay (float loopGain, Side side) noexcept
-{
-    setTarget (decaySmoother, loopGain, side);
-}
-
-void ReverbBase::applyMixAndWidth (float amount, float newWidth, Side side) noexcept
+void ReverbBase::applyMixAndWidth (float amount, float newWidth) noexcept
 {
     if (std::isnan (amount) && std::isnan (newWidth))
         return;
@@ -73,20 +51,10 @@ void ReverbBase::applyMixAndWidth (float amount, float newWidth, Side side) noex
     const auto dry = std::min (1.0f - clamped, 0.5f);
     const auto w = std::isnan (newWidth) ? 0.5f : newWidth;
 
-    if (side == Side::requested)
-    {
-        if (! std::isnan (amount))
-            mix.store (amount, std::memory_order_relaxed);
-
-        width.store (w, std::memory_order_relaxed);
-        wetPart.store (wet, std::memory_order_relaxed);
-        dryPart.store (dry, std::memory_order_relaxed);
-    }
-
-    setTarget (widthSmoother, newWidth, side);
-    setTarget (drySmoother, 2.0f * dry, side);
-    setTarget (directWetSmoother, (1.0f + w) * wet, side);
-    setTarget (crossWetSmoother, (1.0f - w) * wet, side);
+    widthSmoother.setTarget (newWidth);
+    drySmoother.setTarget (2.0f * dry);
+    directWetSmoother.setTarget ((1.0f + w) * wet);
+    crossWetSmoother.setTarget ((1.0f - w) * wet);
 }
 
 void ReverbBase::loadImpulseResponse (const juce::File&, bool, unsigned long)

@@ -10,9 +10,7 @@
 /**
     A linear ramp to a target over a fixed number of samples.
 
-    The ramp itself belongs to the audio thread (or to whoever holds the reverb while it is not
-    processing). requestedTarget is the setters' side: the target last asked for, written on any
-    thread and read by callers between blocks.
+    It belongs to the audio thread, or to whoever holds the reverb while it is not processing.
 */
 struct LinearSmoother
 {
@@ -62,9 +60,6 @@ struct LinearSmoother
     float step = 0.0f;
     int countdown = 0;
     int stepsToTarget = 0;
-
-    /** The target last asked for by a setter; the ramp to it starts at the next block. */
-    std::atomic<float> requestedTarget { 0.0f };
 };
 
 namespace tavrine
@@ -76,12 +71,12 @@ namespace tavrine
 
     The setters may run on any number of threads at once, the audio thread included; they take
     no lock, never allocate and never wait for another thread. Each setter publishes its value
-    and marks its setting, and derives at once the requested values that callers read between
-    blocks (requestedTarget, mix, width, the plates' requested coefficients). The state processing
-    uses is derived on the audio thread only, once at the start of each block, from the latest
-    published values of every marked setting: a value set on any thread before a block starts
-    is heard in that whole block, with every part of its fan-out. setSampleRate and reset run
-    only while the audio thread is not processing; setters may run meanwhile.
+    (readable at once through the getters) and marks its setting; nothing else. The state
+    processing uses (ramp targets, coefficients, delays) is derived on the audio thread only,
+    once at the start of each block, from the latest published values of every marked setting:
+    a value set on any thread before a block starts is heard in that whole block, with every
+    part of its fan-out. setSampleRate and reset run only while the audio thread is not
+    processing; setters may run meanwhile.
 */
 class ReverbBase : public AudioComponent
 {
@@ -105,7 +100,7 @@ public:
 
     virtual void setModulationDepth (double milliseconds) = 0;
 
-    /** Sets the width (not clamped) and derives the wet gains again from the last mix.
+    /** Sets the width (not clamped); the wet gains are derived again from it and the last mix.
         NaN changes nothing.
     */
     virtual void setWidth (float newWidth);
@@ -120,14 +115,13 @@ public:
     float getHighCut() const noexcept { return publishedHighCut.load(); }
     float getDecayTime() const noexcept { return publishedDecay.load(); }
     float getDamping() const noexcept { return publishedDamping.load(); }
+    float getMix() const noexcept { return publishedMix.load(); }
+    float getWidth() const noexcept { return publishedWidth.load(); }
 
     //==============================================================================
     static constexpr int numModulationDestinations = 7;
 
     int modulationDestinations[numModulationDestinations] { -1, -1, -1, -1, -1, -1, -1 };
-
-    /** The raw amount last passed to setMix. */
-    std::atomic<float> mix { 0.0f };
     const float* const* modulationBuffers = nullptr;
 
     LinearSmoother preDelaySmoother;
@@ -138,27 +132,17 @@ public:
     LinearSmoother directWetSmoother;
     LinearSmoother crossWetSmoother;
 
-    /** The width last set, and the wet and dry shares derived from the last mix. */
-    std::atomic<float> width { 0.5f };
-    std::atomic<float> wetPart { 0.5f };
-    std::atomic<float> dryPart { 0.5f };
-
     /** Hz; takes effect at the next setSampleRate. */
     std::atomic<float> lfoRate { 0.0f };
 
-    /** ms of LFO delay excursion added to baseExcursion, as last set. */
+    /** The depth last passed to setModulationDepth: ms of LFO delay excursion added to
+        baseExcursion (0 until then).
+    */
     std::atomic<double> modulationDepth { 0.0 };
 
     double baseExcursion = 0.0;
 
 protected:
-    /** Which state a derivation of the settings writes. */
-    enum class Side
-    {
-        processing, // what processing uses: the audio thread's, or anyone's while it is not processing
-        requested   // what the setters leave at once for callers to read
-    };
-
     /** The ramps' 30 ms lengths for the current sample rate; ends every ramp at its target. */
     void setRampLengths() noexcept;
 
@@ -216,10 +200,12 @@ protected:
         firstSubclassSetting = 1 << 7
     };
 
-    /** Setters, after storing their new values: marks the settings for the next block and
-        derives their requested values on this thread. Never waits.
-    */
-    void publish (juce::uint32 settings) noexcept;
+    /** Setters, after storing their new values: marks the settings for the next block. Never waits. */
+    void publish (juce::uint32 settings) noexcept
+    {
+        // Released after the value's store: the block that takes the mark reads the value.
+        unappliedSettings.fetch_or (settings, std::memory_order_release);
+    }
 
     /** Audio thread, at the start of a block (or while it is not processing): derives the
         state of every setting marked since the last time, in one pass.
@@ -228,22 +214,16 @@ protected:
     {
         // The plain load keeps the common case (nothing marked) free of a locked instruction.
         if (unappliedSettings.load (std::memory_order_relaxed) != 0)
-            applySettings (unappliedSettings.exchange (0, std::memory_order_acquire), Side::processing);
+            applySettings (unappliedSettings.exchange (0, std::memory_order_acquire));
     }
 
-    /** Derives the given settings from their latest published values into one side. */
-    virtual void applySettings (juce::uint32 settings, Side side);
-
-    /** A ramp's target on one side: the ramp itself, or the requested target. */
-    static void setTarget (LinearSmoother& smoother, float value, Side side) noexcept;
-
-    /** The loop gain: decaySmoother's target. NaN changes nothing. */
-    void applyDecay (float loopGain, Side side) noexcept;
+    /** Derives what processing uses for the given settings from their latest published values. */
+    virtual void applySettings (juce::uint32 settings);
 
     /** The mix law and the width; NaN stands for a value never set (the starting halves and
         width 0.5). The gains move only once either has been set.
     */
-    void applyMixAndWidth (float amount, float newWidth, Side side) noexcept;
+    void applyMixAndWidth (float amount, float newWidth) noexcept;
 
     /** The values last passed to the setters, in the setters' own units, NaN until then. */
     std::atomic<float> publishedPreDelay { std::numeric_limits<float>::quiet_NaN() };

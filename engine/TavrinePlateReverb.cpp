@@ -136,77 +136,53 @@ void TavrinePlateReverb::setModulationDepth (double milliseconds)
     publish (modulationSetting);
 }
 
-void TavrinePlateReverb::applySettings (juce::uint32 settings, Side side)
+void TavrinePlateReverb::applySettings (juce::uint32 settings)
 {
-    ReverbBase::applySettings (settings, side);
+    ReverbBase::applySettings (settings);
 
     if ((settings & preDelaySetting) != 0)
-        applyPreDelay (publishedPreDelay.load(), side);
+        applyPreDelay (publishedPreDelay.load());
 
     if ((settings & highCutSetting) != 0)
-        applyHighCut (publishedHighCut.load(), side);
+        applyHighCut (publishedHighCut.load());
 
     if ((settings & dampingSetting) != 0)
-        applyDamping (publishedDamping.load(), side);
+        applyDamping (publishedDamping.load());
 
     if ((settings & modulationSetting) != 0)
-        applyModulationDepth (modulationDepth.load(), side);
+        applyModulationDepth (modulationDepth.load());
 }
 
-void TavrinePlateReverb::applyPreDelay (float milliseconds, Side side) noexcept
+void TavrinePlateReverb::applyPreDelay (float milliseconds) noexcept
 {
-    setTarget (preDelaySmoother, milliseconds, side);
-
-    if (side == Side::processing && ! std::isnan (milliseconds))
-        preDelayLine.setDelay ((double) juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
-}
-
-void TavrinePlateReverb::applyHighCut (float coefficient, Side side) noexcept
-{
-    if (std::isnan (coefficient))
+    if (std::isnan (milliseconds))
         return;
 
-    const auto bounded = juce::jlimit (0.0f, 1.0f, coefficient);
-
-    if (side == Side::processing)
-    {
-        inputFilter.appliedCoefficient = bounded;
-    }
-    else
-    {
-        highCut.store (coefficient, std::memory_order_relaxed);
-        inputFilter.coefficient.store (bounded, std::memory_order_relaxed);
-    }
+    preDelaySmoother.setTarget (milliseconds);
+    preDelayLine.setDelay ((double) juce::jlimit (0.0f, (float) maxPreDelayMs, milliseconds));
 }
 
-void TavrinePlateReverb::applyDamping (float value, Side side) noexcept
+void TavrinePlateReverb::applyHighCut (float coefficient) noexcept
+{
+    if (! std::isnan (coefficient))
+        inputFilter.coefficient = juce::jlimit (0.0f, 1.0f, coefficient);
+}
+
+void TavrinePlateReverb::applyDamping (float value) noexcept
 {
     const auto coefficient = value * value;
 
     if (std::isnan (coefficient))
         return;
 
-    setTarget (dampingSmoother, coefficient, side);
-    const auto bounded = std::min (coefficient, 1.0f);
-
-    for (auto* filter : { &dampingFilter1, &dampingFilter2 })
-    {
-        if (side == Side::processing)
-            filter->appliedCoefficient = bounded;
-        else
-            filter->coefficient.store (bounded, std::memory_order_relaxed);
-    }
+    dampingSmoother.setTarget (coefficient);
+    dampingFilter1.coefficient = dampingFilter2.coefficient = std::min (coefficient, 1.0f);
 }
 
-void TavrinePlateReverb::applyModulationDepth (double milliseconds, Side side) noexcept
+void TavrinePlateReverb::applyModulationDepth (double milliseconds) noexcept
 {
-    if (std::isnan (milliseconds))
-        return;
-
-    if (side == Side::processing)
+    if (! std::isnan (milliseconds))
         sweepDepthMs = milliseconds;
-    else
-        modulationDepth.store (milliseconds, std::memory_order_relaxed);
 }
 
 void TavrinePlateReverb::reset()
@@ -454,10 +430,10 @@ void TavrinePlateReverb::processChunk (float* left, float* right, int n) noexcep
     float afterTank1[maxLength], afterTank2[maxLength], afterTank3[maxLength];
 
     {
-        const auto input = inputFilter.appliedCoefficient;
-        const auto damping1 = dampingFilter1.appliedCoefficient;
-        const auto damping2 = dampingFilter2.appliedCoefficient;
-        const auto highPass = tankHighPass.appliedCoefficient;
+        const auto input = inputFilter.coefficient;
+        const auto damping1 = dampingFilter1.coefficient;
+        const auto damping2 = dampingFilter2.coefficient;
+        const auto highPass = tankHighPass.coefficient;
         auto inputState = inputFilter.state;
         auto damping1State = dampingFilter1.state;
         auto damping2State = dampingFilter2.state;

@@ -99,8 +99,6 @@ public:
     float outputLevel = 0.6f;
     float tankFeedback = 0.0f;
 
-    /** The coefficient last passed to setHighCut. */
-    std::atomic<float> highCut { 0.0f };
     tavrine::SineLFO lfo;
     tavrine::InterpolatedDelay preDelayLine;
     OnePoleFilter inputFilter { 0.99f };
@@ -125,6 +123,9 @@ public:
         return { tapPositions[(size_t) tap].wholeSamples, tapPositions[(size_t) tap].fraction };
     }
 
+    /** The depth processing sweeps with, in ms, as taken at the start of the last block. */
+    double getSweepDepth() const noexcept { return sweepDepthMs; }
+
 private:
     friend class MegaOrvReverb;
 
@@ -134,13 +135,13 @@ private:
         float fraction;
     };
 
-    void applySettings (juce::uint32 settings, Side side) override;
+    void applySettings (juce::uint32 settings) override;
 
     /** The parts of the derivation that the four-plate reverb fans out to; NaN changes nothing. */
-    void applyPreDelay (float milliseconds, Side side) noexcept;
-    void applyHighCut (float coefficient, Side side) noexcept;
-    void applyDamping (float value, Side side) noexcept;
-    void applyModulationDepth (double milliseconds, Side side) noexcept;
+    void applyPreDelay (float milliseconds) noexcept;
+    void applyHighCut (float coefficient) noexcept;
+    void applyDamping (float value) noexcept;
+    void applyModulationDepth (double milliseconds) noexcept;
 
     void processChunk (float* left, float* right, int numSamples) noexcept;
 

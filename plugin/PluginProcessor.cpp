@@ -128,8 +128,14 @@ void TavrineAlgorithmicReverbAudioProcessor::processBlock (juce::AudioBuffer<flo
     auto* left = buffer.getWritePointer (0);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    // The reverb and the mono mixes hold at most one slice, so any host block length works.
-    for (int start = 0, numSamples = buffer.getNumSamples(); start < numSamples; start += maxSliceLength)
+    const auto numSamples = buffer.getNumSamples();
+
+    // The settings are taken once, so the whole host block hears the same ones; the reverb and
+    // the mono mixes then take it in slices, which makes any host block length work.
+    if (! isBypassed && numSamples > 0)
+        reverb.beginBlock();
+
+    for (int start = 0; start < numSamples; start += maxSliceLength)
     {
         const auto length = juce::jmin (maxSliceLength, numSamples - start);
         auto* sliceLeft = left + start;
@@ -144,7 +150,7 @@ void TavrineAlgorithmicReverbAudioProcessor::processBlock (juce::AudioBuffer<flo
             inputMonoMix[i] = (sliceLeft[i] + sliceRight[i]) * 0.5f;
 
         if (! isBypassed)
-            reverb.process (sliceLeft, sliceRight, length);
+            reverb.processPart (sliceLeft, sliceRight, length);
 
         for (int i = 0; i < length; ++i)
             outputMonoMix[i] = (sliceLeft[i] + sliceRight[i]) * 0.5f;

@@ -27,7 +27,8 @@ public:
     static constexpr const char* presetExtension = "orv";
     static constexpr double tailLengthSeconds = 20.0;
 
-    /** The longest run the reverb takes in one call: longer host blocks are cut into slices. */
+    /** The longest run the reverb takes in one call: longer host blocks are cut into slices,
+        which share the settings taken at the start of the host block. */
     static constexpr int maxSliceLength = MegaOrvReverb::maxBlockSize;
 
     TavrineAlgorithmicReverbAudioProcessor();

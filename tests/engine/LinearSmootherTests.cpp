@@ -15,6 +15,13 @@ void restAt (LinearSmoother& smoother, float value, int stepsToTarget)
     smoother.setTarget (value);
     smoother.setRampLength (stepsToTarget);
 }
+
+// Settings reach processing at the start of a block: one sample of silence takes them.
+void takeSettings (TavrinePlateReverb& reverb)
+{
+    float left = 0.0f, right = 0.0f;
+    reverb.process (&left, &right, 1);
+}
 } // namespace
 
 TEST (LinearSmoother, RampsLinearlyForItsLengthThenYieldsTheTargetExactly)
@@ -114,11 +121,12 @@ TEST (MixLaw, GainTargetsFollowMixAndWidth)
         TavrinePlateReverb reverb;
         reverb.setWidth (c.width);
         reverb.setMix (c.amount);
+        takeSettings (reverb);
 
-        EXPECT_EQ (reverb.mix, c.amount);
-        EXPECT_FLOAT_EQ (reverb.drySmoother.requestedTarget, c.dry) << "amount " << c.amount << ", width " << c.width;
-        EXPECT_FLOAT_EQ (reverb.directWetSmoother.requestedTarget, c.direct) << "amount " << c.amount << ", width " << c.width;
-        EXPECT_FLOAT_EQ (reverb.crossWetSmoother.requestedTarget, c.cross) << "amount " << c.amount << ", width " << c.width;
+        EXPECT_EQ (reverb.getMix(), c.amount);
+        EXPECT_FLOAT_EQ (reverb.drySmoother.target, c.dry) << "amount " << c.amount << ", width " << c.width;
+        EXPECT_FLOAT_EQ (reverb.directWetSmoother.target, c.direct) << "amount " << c.amount << ", width " << c.width;
+        EXPECT_FLOAT_EQ (reverb.crossWetSmoother.target, c.cross) << "amount " << c.amount << ", width " << c.width;
     }
 }
 
@@ -126,10 +134,11 @@ TEST (MixLaw, WidthBeforeAnyMixKeepsTheStartingHalves)
 {
     TavrinePlateReverb reverb;
     reverb.setWidth (0.0f);
+    takeSettings (reverb);
 
-    EXPECT_EQ (reverb.drySmoother.requestedTarget, 1.0f);
-    EXPECT_EQ (reverb.directWetSmoother.requestedTarget, 0.5f);
-    EXPECT_EQ (reverb.crossWetSmoother.requestedTarget, 0.5f);
+    EXPECT_EQ (reverb.drySmoother.target, 1.0f);
+    EXPECT_EQ (reverb.directWetSmoother.target, 0.5f);
+    EXPECT_EQ (reverb.crossWetSmoother.target, 0.5f);
 }
 
 TEST (MixLaw, FreshReverbIsSilentUntilMixOrWidthIsSet)

@@ -42,6 +42,13 @@ void apply (MegaOrvReverb& reverb, const Settings& s)
     reverb.setEarlyLevel (s.earlyLevel);
 }
 
+// Settings reach processing at the start of a block: one sample of silence takes them.
+void takeSettings (MegaOrvReverb& reverb)
+{
+    float left = 0.0f, right = 0.0f;
+    reverb.process (&left, &right, 1);
+}
+
 float coefficientFor (float hertz, double sampleRate)
 {
     return (float) (hertz / (sampleRate * -0.5) + 1.0);
@@ -250,31 +257,31 @@ TEST (MegaOrvReverb, FansEachSettingOutToThePlates)
     };
 
     const Case cases[] {
-        { "high cut 12 kHz", [&] { p.setHighCut (12000.0f); }, [] (auto& q) { return q.inputFilter.coefficient.load(); },
+        { "high cut 12 kHz", [&] { p.setHighCut (12000.0f); }, [] (auto& q) { return q.inputFilter.coefficient; },
           c12k, c12k, 1.2f * c12k, c12k },
-        { "high cut 1 kHz", [&] { p.setHighCut (1000.0f); }, [] (auto& q) { return q.inputFilter.coefficient.load(); },
+        { "high cut 1 kHz", [&] { p.setHighCut (1000.0f); }, [] (auto& q) { return q.inputFilter.coefficient; },
           c1k, 0.95f, 0.95f, c1k },
-        { "damping 9.5 kHz", [&] { p.setDamping (9500.0f); }, [] (auto& q) { return q.dampingFilter1.coefficient.load(); },
+        { "damping 9.5 kHz", [&] { p.setDamping (9500.0f); }, [] (auto& q) { return q.dampingFilter1.coefficient; },
           c9k5 * c9k5, (c9k5 + 0.001f) * (c9k5 + 0.001f), c9k5 * c9k5, c9k5 * c9k5 },
-        { "size 0.9", [&] { p.setDecayTime (0.9f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
+        { "size 0.9", [&] { p.setDecayTime (0.9f); }, [] (auto& q) { return q.decaySmoother.target; },
           0.0, 0.9f, 0.95f, 0.9f },
-        { "size 0.5", [&] { p.setDecayTime (0.5f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
+        { "size 0.5", [&] { p.setDecayTime (0.5f); }, [] (auto& q) { return q.decaySmoother.target; },
           0.0, 0.5f, 1.2f * 0.5f, 0.5f },
-        { "early size", [&] { p.setEarlySize (0.3f); }, [] (auto& q) { return q.decaySmoother.requestedTarget.load(); },
+        { "early size", [&] { p.setEarlySize (0.3f); }, [] (auto& q) { return q.decaySmoother.target; },
           0.3f, 0.5f, 1.2f * 0.5f, 0.5f },
-        { "pre-delay 1 ms", [&] { p.setPreDelay (1.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget.load(); },
+        { "pre-delay 1 ms", [&] { p.setPreDelay (1.0f); }, [] (auto& q) { return q.preDelayLine.delayMs; },
           0.0, 2.0, 1.0, 1.0 },
-        { "pre-delay 300 ms", [&] { p.setPreDelay (300.0f); }, [] (auto& q) { return q.preDelaySmoother.requestedTarget.load(); },
+        { "pre-delay 300 ms", [&] { p.setPreDelay (300.0f); }, [] (auto& q) { return q.preDelayLine.delayMs; },
           298.0, 300.0, 300.0, 300.0 },
-        { "width 0.4: direct wet", [&] { p.setWidth (0.4f); }, [] (auto& q) { return q.directWetSmoother.requestedTarget.load(); },
+        { "width 0.4: direct wet", [&] { p.setWidth (0.4f); }, [] (auto& q) { return q.directWetSmoother.target; },
           0.5 * 1.5, 0.5f * (1.0f + 0.5f * 0.4f), 0.5f * 1.4f, 0.5f * 1.4f },
-        { "mix 0.3: cross wet", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.crossWetSmoother.requestedTarget.load(); },
+        { "mix 0.3: cross wet", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.crossWetSmoother.target; },
           0.5 * 0.5, 0.5f * (1.0f - 0.5f * 0.4f), 0.5f * (1.0f - 0.4f), 0.5f * (1.0f - 0.4f) },
-        { "mix 0.3: dry", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.drySmoother.requestedTarget.load(); },
+        { "mix 0.3: dry", [&] { p.setMix (0.3f); }, [] (auto& q) { return q.drySmoother.target; },
           0.0, 0.0, 0.0, 0.0 },
-        { "width after mix: dry stays 0", [&] { p.setWidth (0.8f); }, [] (auto& q) { return q.drySmoother.requestedTarget.load(); },
+        { "width after mix: dry stays 0", [&] { p.setWidth (0.8f); }, [] (auto& q) { return q.drySmoother.target; },
           0.0, 0.0, 0.0, 0.0 },
-        { "modulation 1.5: depth", [&] { p.setModulationDepth (1.5); }, [] (auto& q) { return q.modulationDepth.load(); },
+        { "modulation 1.5: depth", [&] { p.setModulationDepth (1.5); }, [] (auto& q) { return q.getSweepDepth(); },
           0.5, 1.5, 0.5, 1.5 + 0.0010000000474974513 },
         { "modulation: LFO rates", [] {}, [] (auto& q) { return (double) q.lfoRate.load(); },
           0.1f, 0.8f, 0.5f, 0.8f },
@@ -283,15 +290,16 @@ TEST (MegaOrvReverb, FansEachSettingOutToThePlates)
     for (const auto& c : cases)
     {
         c.set();
+        takeSettings (p);
         const double expected[] { c.plate1, c.plate3, c.plate4, c.plate2 };
 
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (c.read (*plates[i]), expected[i]) << c.setting << ", plate " << (i == 0 ? 1 : i == 1 ? 3 : i == 2 ? 4 : 2);
     }
 
-    EXPECT_EQ (p.earlySize, 0.3f);
-    EXPECT_EQ (p.drySmoother.requestedTarget, 1.0f);
-    EXPECT_EQ (p.directWetSmoother.requestedTarget, 0.3f * 1.8f);
+    EXPECT_EQ (p.getEarlySize(), 0.3f);
+    EXPECT_EQ (p.drySmoother.target, 1.0f);
+    EXPECT_EQ (p.directWetSmoother.target, 0.3f * 1.8f);
 }
 
 TEST (MegaOrvReverb, PlatesAreBuiltWithTheirOutputLevels)
@@ -384,6 +392,7 @@ TEST (MegaOrvReverb, FrequenciesMeanTheSameFiltersAtEveryRateWhateverTheOrder)
 
         for (auto* reverb : { &setFirst, &preparedFirst })
         {
+            takeSettings (*reverb);
             EXPECT_EQ (reverb->plate1.inputFilter.coefficient, c) << rate;
             EXPECT_EQ (reverb->plate4.inputFilter.coefficient, std::min (1.2f * c, 0.95f)) << rate;
             EXPECT_EQ (reverb->plate2.dampingFilter2.coefficient, d * d) << rate;
@@ -737,7 +746,7 @@ TEST (MegaOrvReverb, ASettingMadeBeforeABlockIsHeardInAllOfItWhateverOtherThread
 TEST (MegaOrvReverb, SettersFromAnotherThreadWhilePreparing)
 {
     // A host restoring a state on one thread while switching the plug-in on from another: the
-    // frequencies end converted at the last rate, on the requested side and in processing.
+    // frequencies processing uses end converted at the last rate.
     auto reverb = std::make_unique<MegaOrvReverb>();
     std::atomic<bool> done { false };
 
@@ -766,13 +775,9 @@ TEST (MegaOrvReverb, SettersFromAnotherThreadWhilePreparing)
 
     const auto c = coefficientFor (12000.0f, 48000.0);
     const auto d = coefficientFor (9500.0f, 48000.0);
+    takeSettings (*reverb);
     EXPECT_EQ (reverb->plate1.inputFilter.coefficient, c);
     EXPECT_EQ (reverb->plate2.dampingFilter1.coefficient, d * d);
-
-    float left = 0.0f, right = 0.0f;
-    reverb->process (&left, &right, 1);
-    EXPECT_EQ (reverb->plate1.inputFilter.appliedCoefficient, c);
-    EXPECT_EQ (reverb->plate2.dampingFilter1.appliedCoefficient, d * d);
 }
 
 TEST (MegaOrvReverb, EveryRampTakesItsTargetAtTheNextBlockAndNaNChangesNothing)
@@ -787,8 +792,7 @@ TEST (MegaOrvReverb, EveryRampTakesItsTargetAtTheNextBlockAndNaNChangesNothing)
              [&] { reverb->setWidth (std::numeric_limits<float>::quiet_NaN()); } })
         set();
 
-    float left = 0.0f, right = 0.0f;
-    reverb->process (&left, &right, 1);
+    takeSettings (*reverb);
 
     // Ramps that processing never reads still show what was asked, as the others do.
     const auto d = coefficientFor (9500.0f, 48000.0);
@@ -812,12 +816,9 @@ TEST (MegaOrvReverb, EveryRampTakesItsTargetAtTheNextBlockAndNaNChangesNothing)
     };
 
     for (const auto& c : cases)
-    {
         EXPECT_EQ (c.smoother.target, c.target) << c.name;
-        EXPECT_EQ (c.smoother.requestedTarget, c.target) << c.name;
-    }
 
-    EXPECT_EQ (reverb->earlySize, 0.2f);
-    EXPECT_EQ (reverb->mix, 0.3f);
-    EXPECT_EQ (reverb->width, 1.0f);
+    EXPECT_EQ (reverb->getEarlySize(), 0.2f);
+    EXPECT_EQ (reverb->getMix(), 0.3f);
+    EXPECT_EQ (reverb->getWidth(), 1.0f);
 }

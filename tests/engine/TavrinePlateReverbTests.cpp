@@ -124,13 +124,16 @@ TEST (TavrinePlateReverb, MatchesTheLiteralModelBitForBit)
         plate.setSampleRate (s.sampleRate);
         plate.setPreDelay (s.preDelayMs);
         plate.setHighCut (s.inputCoefficient);
-        plate.setDamping (std::sqrt (s.dampingCoefficient));
+
+        // The plate squares what setDamping gets, which the square root does not always undo.
+        const auto dampingValue = std::sqrt (s.dampingCoefficient);
+        plate.setDamping (dampingValue);
         plate.setDecayTime (s.loopGain);
         plate.setWidth (s.width);
         plate.setMix (s.mix);
 
         orv::test::PlateModel model (s);
-        model.setDampingCoefficient (plate.dampingFilter1.coefficient);
+        model.setDampingCoefficient (dampingValue * dampingValue);
 
         const auto length = (int) s.sampleRate * 3 / 2;
         auto expected = noise (length, 7);
@@ -309,6 +312,7 @@ TEST (TavrinePlateReverb, SettingsBeyondTheLinesAreClampedIntoThem)
     {
         plate.setHighCut (c.highCut);
         plate.setDamping (c.damping);
+        plate.process (&left, &right, 1);
         EXPECT_EQ (plate.inputFilter.coefficient, c.inputCoefficient);
         EXPECT_EQ (plate.dampingFilter1.coefficient, c.dampingCoefficient);
         EXPECT_EQ (plate.dampingFilter2.coefficient, c.dampingCoefficient);

@@ -30,12 +30,12 @@ const Binding bindings[] {
     { BYPASS, [] (const Processor& p) { return p.bypassed.load() ? 1.0 : 0.0; } },
     { PREDELAY, [] (const Processor& p) { return (double) p.reverb.getPreDelay(); } },
     { SIZE, [] (const Processor& p) { return (double) p.reverb.getDecayTime(); } },
-    { EARLY_SIZE, [] (const Processor& p) { return (double) p.reverb.earlySize; } },
+    { EARLY_SIZE, [] (const Processor& p) { return (double) p.reverb.getEarlySize(); } },
     { EARLY_LEVEL, [] (const Processor& p) { return (double) p.reverb.earlyLevel.load(); } },
     { BANDWIDTH, [] (const Processor& p) { return (double) p.reverb.getHighCut(); } },
     { DAMPING, [] (const Processor& p) { return (double) p.reverb.getDamping(); } },
-    { WIDTH, [] (const Processor& p) { return (double) p.reverb.width; } },
-    { MIX, [] (const Processor& p) { return (double) p.reverb.mix; } },
+    { WIDTH, [] (const Processor& p) { return (double) p.reverb.getWidth(); } },
+    { MIX, [] (const Processor& p) { return (double) p.reverb.getMix(); } },
     { MODULATION, [] (const Processor& p) { return p.reverb.modulationDepth.load(); } },
 };
 

@@ -1,4 +1,5 @@
 #include "AudioChecks.h"
+#include "MessageLoop.h"
 #include "plugin/ParameterIDs.h"
 #include "plugin/PluginProcessor.h"
 
@@ -84,6 +85,73 @@ TEST (ProcessBlock, AnyBlockLengthGivesTheOutputOfOrdinaryBlocks)
             EXPECT_TRUE (bitIdentical (expected.getReadPointer (channel), output.getReadPointer (channel), 40000))
                 << "blocks of " << blockLength << ", channel " << channel;
     }
+}
+
+TEST (ProcessBlock, ASettingChangedDuringALongHostBlockWaitsForTheNextBlock)
+{
+    // The reverb takes a long host block in slices; the settings are taken once, at the start
+    // of the host block, so all of it is heard with them. The editor changes the mix while the
+    // block runs, as soon as the meter shows the block's first frame (which the callback hands
+    // over after its first slice).
+    struct MixOnFirstFrame final : public tavrine::LevelMeter::Listener
+    {
+        void updateLevelMetersUI (float, float) override
+        {
+            if (changed)
+                return;
+
+            parameter->setValue (1.0f);
+            changedDuringBlock = ! blockDone->load();
+            changed = true;
+        }
+
+        void updateLevelMetersUIRMS (float, float) override {}
+
+        tavrine::PellAudioParameter* parameter = nullptr;
+        const std::atomic<bool>* blockDone = nullptr;
+        bool changed = false, changedDuringBlock = false;
+    };
+
+    // A block long enough for the meter's timer to fire while it runs; longer again if it did not.
+    for (int blockLength = 48000 * 20, attempt = 0; attempt < 3; ++attempt, blockLength *= 2)
+    {
+        const auto input = noise (2, blockLength, 9);
+        juce::MidiBuffer midi;
+
+        Processor reference;
+        reference.prepareToPlay (sampleRate, blockLength);
+        auto expected = input;
+        reference.processBlock (expected, midi);
+
+        Processor processor;
+        processor.prepareToPlay (sampleRate, blockLength);
+        std::atomic<bool> blockDone { false };
+        MixOnFirstFrame editor;
+        editor.parameter = &processor.pluginState.getParameterForID (MIX);
+        editor.blockDone = &blockDone;
+        processor.levelMeter->addListener (&editor);
+
+        auto output = input;
+        std::thread audio ([&]
+        {
+            processor.processBlock (output, midi);
+            blockDone = true;
+        });
+
+        const auto finished = orvtest::runMessageLoopUntil ([&] { return blockDone.load() && editor.changed; }, 60000);
+        audio.join();
+        processor.levelMeter->removeListener (&editor);
+        ASSERT_TRUE (finished) << "the meter never showed the block";
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_TRUE (bitIdentical (expected.getReadPointer (channel), output.getReadPointer (channel), blockLength))
+                << "channel " << channel << ", mix changed " << (editor.changedDuringBlock ? "during" : "after") << " the block";
+
+        if (editor.changedDuringBlock)
+            return;
+    }
+
+    FAIL() << "the mix never changed while a block ran: nothing was shown";
 }
 
 TEST (ProcessBlock, OneChannelFeedsBothReverbInputsAndKeepsTheLeftOutput)
