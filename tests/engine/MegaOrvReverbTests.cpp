@@ -237,6 +237,63 @@ TEST (MegaOrvReverb, MatchesTheStepByStepSignalFlowBitForBit)
     }
 }
 
+TEST (MegaOrvReverb, EachSettingChangedAloneIsHeardFromTheNextBlock)
+{
+    // One setter call and nothing else between two blocks: a change that reached processing
+    // only along with another one (a width waiting for the next mix) would hide behind a test
+    // that changes everything at once. Mix 0.6 to 0.9 moves only the dry gain, 0.2 to 0.4 only
+    // the wet gains; each must ramp over its 30 ms.
+    struct Case
+    {
+        const char* name;
+        std::function<void (Settings&)> start;
+        std::function<void (MegaOrvReverb&, Settings&)> change;
+    };
+
+    const Case cases[] {
+        { "width", [] (Settings&) {}, [] (auto& r, auto& s) { r.setWidth (s.width = 0.3f); } },
+        { "mix 0.6 to 0.9", [] (Settings& s) { s.mix = 0.6f; }, [] (auto& r, auto& s) { r.setMix (s.mix = 0.9f); } },
+        { "mix 0.9 to 0.6", [] (Settings& s) { s.mix = 0.9f; }, [] (auto& r, auto& s) { r.setMix (s.mix = 0.6f); } },
+        { "mix 0.2 to 0.4", [] (Settings& s) { s.mix = 0.2f; }, [] (auto& r, auto& s) { r.setMix (s.mix = 0.4f); } },
+        { "size", [] (Settings&) {}, [] (auto& r, auto& s) { r.setDecayTime (s.size = 0.9f); } },
+        { "bandwidth", [] (Settings&) {}, [] (auto& r, auto& s) { r.setHighCut (s.bandwidth = 3000.0f); } },
+        { "damping", [] (Settings&) {}, [] (auto& r, auto& s) { r.setDamping (s.damping = 2000.0f); } },
+        { "pre-delay", [] (Settings&) {}, [] (auto& r, auto& s) { r.setPreDelay (s.preDelay = 40.0f); } },
+        { "modulation", [] (Settings&) {}, [] (auto& r, auto& s) { r.setModulationDepth (s.modulation = 1.5); } },
+        { "early size", [] (Settings&) {}, [] (auto& r, auto& s) { r.setEarlySize (s.earlySize = 0.45f); } },
+        { "early level", [] (Settings&) {}, [] (auto& r, auto& s) { r.setEarlyLevel (s.earlyLevel = 1.2f); } },
+    };
+
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        Settings settings;
+        c.start (settings);
+
+        auto reverb = std::make_unique<MegaOrvReverb>();
+        apply (*reverb, settings);
+        reverb->setSampleRate (rate);
+        MegaModel model (settings, rate);
+
+        auto expected = noise ((int) rate, 22);
+        auto actual = expected;
+        const auto change = expected.size() / 2;
+
+        model.process (expected.left.data(), expected.right.data(), change);
+        runInBlocks (*reverb, actual, { 256 }, 0, change);
+
+        c.change (*reverb, settings);
+        model.configure (settings);
+        model.process (expected.left.data() + change, expected.right.data() + change, expected.size() - change);
+        runInBlocks (*reverb, actual, { 256 }, change);
+
+        SCOPED_TRACE (c.name);
+        EXPECT_TRUE (orv::test::bitIdentical (expected.left.data(), actual.left.data(), expected.size()));
+        EXPECT_TRUE (orv::test::bitIdentical (expected.right.data(), actual.right.data(), expected.size()));
+    }
+}
+
 TEST (MegaOrvReverb, FansEachSettingOutToThePlates)
 {
     MegaOrvReverb reverb;

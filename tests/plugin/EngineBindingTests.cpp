@@ -134,15 +134,54 @@ TEST_F (EngineBinding, EachParameterReachesItsSetterWithItsRangeSkewAndInversion
     }
 }
 
-TEST_F (EngineBinding, PrepareToPlayRunsTheReverbAtTheHostsRate)
+TEST_F (EngineBinding, PrepareToPlayRunsTheReverbAtTheHostsRateWithEveryFrequencyConvertedForIt)
 {
+    // A host that plays, then switches to another rate (and back): the same bandwidth and
+    // damping must mean the same filters at each rate, in what processing applies on every plate.
     Processor processor;
-    processor.prepareToPlay (96000.0, 512);
+    juce::AudioBuffer<float> oneSample (2, 1);
+    juce::MidiBuffer midi;
 
-    EXPECT_EQ (processor.reverb.sampleRate, 96000.0);
+    for (const auto rate : { 48000.0, 96000.0, 32000.0, 48000.0 })
+    {
+        processor.prepareToPlay (rate, 512);
+        oneSample.clear();
+        processor.processBlock (oneSample, midi);
 
-    for (const auto* plate : { &processor.reverb.plate1, &processor.reverb.plate2, &processor.reverb.plate3, &processor.reverb.plate4 })
-        EXPECT_EQ (plate->sampleRate, 96000.0);
+        const auto coefficientOf = [rate] (tavrine::PellAudioParameter& frequency)
+        {
+            return (float) (1.0 - (double) frequency.getRangedValue() / (rate / 2.0));
+        };
+
+        const auto c = coefficientOf (processor.pluginState.getParameterForID (BANDWIDTH));
+        const auto d = coefficientOf (processor.pluginState.getParameterForID (DAMPING));
+        auto& reverb = processor.reverb;
+
+        struct PlateFilters
+        {
+            const char* name;
+            const TavrinePlateReverb& plate;
+            float input, damping;
+        };
+
+        const PlateFilters plates[] {
+            { "plate 1", reverb.plate1, c, d * d },
+            { "plate 2", reverb.plate2, c, d * d },
+            { "plate 3", reverb.plate3, std::min (c, 0.95f), (d + 0.001f) * (d + 0.001f) },
+            { "plate 4", reverb.plate4, std::min (1.2f * c, 0.95f), d * d },
+        };
+
+        EXPECT_EQ (reverb.sampleRate, rate);
+
+        for (const auto& p : plates)
+        {
+            SCOPED_TRACE (std::string (p.name) + " at " + std::to_string (rate));
+            EXPECT_EQ (p.plate.sampleRate, rate);
+            EXPECT_EQ (p.plate.inputFilter.coefficient, p.input);
+            EXPECT_EQ (p.plate.dampingFilter1.coefficient, p.damping);
+            EXPECT_EQ (p.plate.dampingFilter2.coefficient, p.damping);
+        }
+    }
 }
 
 TEST_F (EngineBinding, TwoThreadsSettingOneParameterLeaveTheReverbWithTheValueItHolds)
