@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/SharedTimer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
@@ -18,7 +20,7 @@ namespace tavrine
     frame is dropped. A 24 Hz timer on the message thread takes each published frame's
     peak per channel, smooths it (instant attack, 20 ms release) and calls the listeners.
 */
-class LevelMeter : public juce::Timer
+class LevelMeter : public SharedTimer
 {
 public:
     //==============================================================================

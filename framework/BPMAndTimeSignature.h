@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/SharedTimer.h"
+
 #include <juce_events/juce_events.h>
 
 namespace tavrine
@@ -8,7 +10,7 @@ namespace tavrine
     Holds a tempo and a time signature and tells its listeners, on the message thread, when
     `changed` was set since the last look (checked every 250 ms).
 */
-class BPMAndTimeSignature : private juce::Timer
+class BPMAndTimeSignature : private SharedTimer
 {
 public:
     /** Told the tempo and the two time-signature figures, the second figure first. */
@@ -22,7 +24,8 @@ public:
     BPMAndTimeSignature();
     ~BPMAndTimeSignature() override;
 
-    /** Stops looking for changes for good; the owner calls it before its listeners go. */
+    /** Stops looking for changes for good; the owner calls it, on any thread, before its
+        listeners go. */
     void stopChecking() noexcept;
 
     void addListener (Listener* listener);

@@ -76,7 +76,7 @@ PellAudioParameter::PellAudioParameter (const juce::String& parameterID, const j
 }
 
 // Defined here, where the bubble's type is complete. Hosts may delete the plug-in off the message
-// thread, where JUCE wants a timer stopped before its destructor runs.
+// thread: the refresh timer stops before the members its callback reads go.
 PellAudioParameter::~PellAudioParameter()
 {
     stopTimer();

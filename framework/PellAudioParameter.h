@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/SharedTimer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,7 +36,7 @@ class PellAudioParameter : public juce::AudioProcessorParameterWithID,
                            public juce::Button::Listener,
                            public juce::ComboBox::Listener,
                            public juce::MouseListener,
-                           private juce::Timer
+                           private SharedTimer
 {
 public:
     //==============================================================================
@@ -96,8 +98,9 @@ public:
     /** How often the message thread looks for a requested refresh. */
     static constexpr int refreshIntervalMs = 10;
 
-    /** Stops the refresh timer for good; a requested refresh is dropped. The owner calls it
-        before anything a refresh reaches (listeners, widgets) is destroyed. */
+    /** Stops the refresh timer for good; a requested refresh is dropped. The owner calls it, on
+        any thread, before anything a refresh reaches (listeners, widgets) is destroyed; it waits
+        only while a refresh is running on another thread. */
     void stopRefreshing() noexcept;
 
     void sliderDragStarted (juce::Slider*) override;

@@ -67,35 +67,22 @@ void PluginState::removeListener (Listener* listener)
 
 void PluginState::detachFromMessageThread()
 {
-    const auto detach = [this]
+    // Each stop waits at most for that timer's own callback, should the message thread be
+    // running it right now; never for the message loop, which a host's UI thread may not run
+    // while it waits for the thread deleting us. Once stopped, a parameter's refresh no longer
+    // reads its listeners.
+    for (auto* parameter : parameters)
     {
-        for (auto* parameter : parameters)
-        {
-            parameter->stopRefreshing();
-            parameter->listeners.removeAllInstancesOf (this);
-        }
-
-        fallbackParameter->stopRefreshing();
-
-        for (auto* meter : levelMeters)
-            meter->stopTimer();
-
-        tempo.stopChecking();
-    };
-
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager())
-    {
-        detach();
-        return;
+        parameter->stopRefreshing();
+        parameter->listeners.removeAllInstancesOf (this);
     }
 
-    // A host deleting the plug-in on its own thread: a timer callback may be running on the
-    // message thread right now. JUCE's plug-in clients take the same lock to delete a plug-in.
-    // Without it (the message loop has ended) no callback runs any more.
-    const juce::MessageManagerLock messageThreadIsIdle;
-    detach();
+    fallbackParameter->stopRefreshing();
+
+    for (auto* meter : levelMeters)
+        meter->stopTimer();
+
+    tempo.stopChecking();
 }
 
 void PluginState::parameterChanged (PellAudioParameter&) {}

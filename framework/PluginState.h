@@ -81,8 +81,9 @@ public:
     /** Stops every timer of the state's objects (the parameters' refreshes, the level meters,
         the tempo holder) and takes the state out of the parameters' listeners, so that the
         message thread calls into none of them any more. The processor calls it before anything
-        it owns is destroyed. Called off the message thread, it first waits until the message
-        thread is between two messages, so that no callback is still running.
+        it owns is destroyed, on whatever thread the host deletes it. It never waits for the
+        message loop: only for a callback of these timers that is running on another thread at
+        that moment (see SharedTimer).
     */
     void detachFromMessageThread();
 

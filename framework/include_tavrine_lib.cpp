@@ -1,6 +1,7 @@
 // The framework's one translation unit: every framework source is compiled through here.
 
 #include "framework/DataFolder.cpp"
+#include "framework/SharedTimer.cpp"
 #include "framework/BPMAndTimeSignature.cpp"
 #include "framework/PellAudioParameter.cpp"
 #include "framework/StateRecords.cpp"

@@ -14,3 +14,4 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 "$build/tests/framework/orv_framework_tests" --gtest_filter='ParameterConcurrency.*'
 "$build/tests/plugin/orv_plugin_tests" --gtest_filter='ProcessBlock.HostThread*:LevelMeterConcurrency.*:EngineBinding.TwoThreads*'
 "$build/tests/engine/orv_engine_tests" --gtest_filter='MegaOrvReverb.SettersFrom*:MegaOrvReverb.ASettingMadeBeforeABlock*'
+"$build/tests/framework/orv_framework_tests" --gtest_filter='SharedTimer.*'

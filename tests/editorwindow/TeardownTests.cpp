@@ -1,6 +1,7 @@
 // A plug-in deleted while the message loop runs its timers, as a host closes an instance: on
-// the message thread, and on a host thread of its own (as the LV2 client does) while the
-// message thread keeps dispatching.
+// the message thread, on a host thread of its own (as the LV2 client does) while the message
+// thread keeps dispatching, and on a host thread while the message thread waits for that thread
+// (a host's UI thread, JUCE's message thread in LV2 while an editor is open, joining a worker).
 
 #include "EditorWindowTestSupport.h"
 #include "MessageLoop.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace
@@ -27,56 +29,57 @@ private:
     void timerCallback() override { ++ticks; }
 };
 
-// Registered last, so juce::AudioProcessor deletes it first: its destructor holds the teardown
-// open, after the plug-in state is gone and before the other parameters are, until the message
-// thread has run every timer a few times over.
+// Registered last, so juce::AudioProcessor deletes it first: its destructor can hold the teardown
+// open, after the plug-in state is gone and before the other parameters are, with a refresh of its
+// own pending, until the message thread has run every timer a few times over. A refresh that still
+// ran would tell the state, its listener, that is gone.
 class TeardownHolder final : public tavrine::PellAudioParameter
 {
 public:
-    explicit TeardownHolder (const TickCounter& c)
-        : tavrine::PellAudioParameter ("holder", "Holder", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f), counter (c) {}
+    TeardownHolder (const TickCounter& c, bool holdUntilTimersRan)
+        : tavrine::PellAudioParameter ("holder", "Holder", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+          counter (c),
+          hold (holdUntilTimersRan) {}
 
     ~TeardownHolder() override
     {
-        // On the message thread itself no timer can run meanwhile.
-        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        if (! hold)
             return;
 
+        setValue (getValue() < 0.5f ? 0.75f : 0.25f);
         const auto ticksBefore = counter.ticks.load();
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-        while (counter.ticks.load() < ticksBefore + 5 && juce::Time::getMillisecondCounter() < deadline)
-            std::this_thread::yield();
+        EXPECT_TRUE (orvtest::waitUntil ([&] { return counter.ticks.load() >= ticksBefore + 5; }))
+            << "the message thread ran no timers while the teardown was held open";
     }
 
 private:
     const TickCounter& counter;
+    const bool hold;
 };
 
-// Keeps one meter timer callback running on the message thread until the plug-in is deleted,
-// or for a while: a teardown that waits for the callback cannot end before it returns.
+// Holds the meter's timer callback open until the host thread deleting the plug-in waits for it:
+// a teardown that frees the meter under a running callback never waits, and the meter's code
+// after this call then runs on freed memory.
 class SlowMeterListener final : public tavrine::LevelMeter::Listener
 {
 public:
-    explicit SlowMeterListener (const std::atomic<bool>& d) : deleted (d) {}
+    explicit SlowMeterListener (const tavrine::LevelMeter& m) : meter (m) {}
 
     void updateLevelMetersUI (float, float) override
     {
         if (entered.exchange (true))
             return;
 
-        const auto deadline = juce::Time::getMillisecondCounter() + 300;
-
-        while (! deleted.load() && juce::Time::getMillisecondCounter() < deadline)
-            std::this_thread::yield();
+        heldUntilTheTeardownWaited = orvtest::waitUntil ([this] { return meter.isBeingStopped(); });
     }
 
     void updateLevelMetersUIRMS (float, float) override {}
 
     std::atomic<bool> entered { false };
+    std::atomic<bool> heldUntilTheTeardownWaited { false };
 
 private:
-    const std::atomic<bool>& deleted;
+    const tavrine::LevelMeter& meter;
 };
 
 // What a host has pending when it closes an instance: a refresh on every parameter and a level
@@ -89,6 +92,13 @@ void leaveWorkForTheTimers (Processor& processor)
     for (int i = 0; i < 600; ++i)
         processor.levelMeter->pushSample (0.5f, 0.5f);
 }
+
+enum class DeletedOn
+{
+    messageThread,
+    hostThreadWhileTheLoopRuns,
+    hostThreadWhileTheMessageThreadWaitsForIt
+};
 } // namespace
 
 TEST (Teardown, APluginDeletedWhileTheMessageLoopRunsTimersCallsIntoNothingDead)
@@ -97,14 +107,17 @@ TEST (Teardown, APluginDeletedWhileTheMessageLoopRunsTimersCallsIntoNothingDead)
     {
         const char* name;
         bool editorWasOpen;
-        bool onAHostThread;
+        DeletedOn deletedOn;
     };
 
     const Case cases[] {
-        { "on the message thread", false, false },
-        { "on the message thread, its editor open until then", true, false },
-        { "on a host thread", false, true },
-        { "on a host thread, its editor open until then", true, true },
+        { "on the message thread", false, DeletedOn::messageThread },
+        { "on the message thread, its editor open until then", true, DeletedOn::messageThread },
+        { "on a host thread, during a meter callback", false, DeletedOn::hostThreadWhileTheLoopRuns },
+        { "on a host thread, during a meter callback, its editor open until then", true, DeletedOn::hostThreadWhileTheLoopRuns },
+        { "on a host thread while the message thread waits for it", false, DeletedOn::hostThreadWhileTheMessageThreadWaitsForIt },
+        { "on a host thread while the message thread waits for it, its editor open until then", true,
+          DeletedOn::hostThreadWhileTheMessageThreadWaitsForIt },
     };
 
     for (const auto& c : cases)
@@ -112,7 +125,7 @@ TEST (Teardown, APluginDeletedWhileTheMessageLoopRunsTimersCallsIntoNothingDead)
         SCOPED_TRACE (c.name);
         TickCounter counter;
         auto processor = std::make_unique<Processor>();
-        processor->pluginState.addAudioParameter (new TeardownHolder (counter));
+        processor->pluginState.addAudioParameter (new TeardownHolder (counter, c.deletedOn == DeletedOn::hostThreadWhileTheLoopRuns));
 
         if (c.editorWasOpen)
         {
@@ -127,25 +140,38 @@ TEST (Teardown, APluginDeletedWhileTheMessageLoopRunsTimersCallsIntoNothingDead)
 
         std::atomic<bool> deleted { false };
 
-        if (c.onAHostThread)
+        if (c.deletedOn == DeletedOn::hostThreadWhileTheLoopRuns)
         {
-            // The host deletes the plug-in while the meter's timer callback is running.
-            SlowMeterListener meterListener (deleted);
+            SlowMeterListener meterListener (*processor->levelMeter);
             processor->levelMeter->addListener (&meterListener);
 
             std::thread host ([&]
             {
                 leaveWorkForTheTimers (*processor);
-                const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-
-                while (! meterListener.entered.load() && juce::Time::getMillisecondCounter() < deadline)
-                    std::this_thread::yield();
+                EXPECT_TRUE (orvtest::waitUntil ([&] { return meterListener.entered.load(); }))
+                    << "the meter's callback never ran";
 
                 processor.reset();
                 deleted = true;
             });
 
             EXPECT_TRUE (orvtest::runMessageLoopUntil ([&] { return deleted.load(); }));
+            host.join();
+            EXPECT_TRUE (meterListener.heldUntilTheTeardownWaited.load())
+                << "the teardown did not wait for the meter's running callback";
+        }
+        else if (c.deletedOn == DeletedOn::hostThreadWhileTheMessageThreadWaitsForIt)
+        {
+            leaveWorkForTheTimers (*processor);
+            std::thread host ([&] { processor.reset(); deleted = true; });
+
+            // The message thread runs nothing meanwhile: a teardown that waits for the message
+            // loop never ends.
+            EXPECT_TRUE (orvtest::waitUntil ([&] { return deleted.load(); }))
+                << "deleting the plug-in waited for the message thread";
+
+            // Lets such a teardown end, so that the thread can be joined.
+            orvtest::runMessageLoopUntil ([&] { return deleted.load(); });
             host.join();
         }
         else

@@ -6,8 +6,10 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace orvtest
 {
@@ -24,6 +26,24 @@ inline bool runMessageLoopUntil (const std::function<bool()>& condition, int dea
             return condition();
 
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+/** Waits without running the message loop (on a host's thread, or on the message thread kept
+    from dispatching on purpose) until condition() holds or the deadline passes. Returns the
+    condition's last value, so a test can assert on it. */
+inline bool waitUntil (const std::function<bool()>& condition, int deadlineMilliseconds = 10000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() - start >= (juce::uint32) deadlineMilliseconds)
+            return condition();
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
     return true;
