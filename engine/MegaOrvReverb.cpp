@@ -18,9 +18,7 @@ void MegaOrvReverb::process (float* left, float* right, int numSamples)
         return;
 
     beginBlock();
-
-    for (int start = 0; start < numSamples; start += maxBlockSize)
-        processPart (left + start, right + start, std::min (maxBlockSize, numSamples - start));
+    processPart (left, right, numSamples);
 }
 
 void MegaOrvReverb::beginBlock() noexcept
@@ -32,6 +30,12 @@ void MegaOrvReverb::beginBlock() noexcept
 }
 
 void MegaOrvReverb::processPart (float* left, float* right, int numSamples)
+{
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+        processSlice (left + start, right + start, std::min (maxBlockSize, numSamples - start));
+}
+
+void MegaOrvReverb::processSlice (float* left, float* right, int numSamples)
 {
     const auto level = blockEarlyLevel;
 

@@ -27,8 +27,8 @@ public:
 
     using tavrine::ReverbBase::process;
 
-    /** Processes a block of any length in place: beginBlock(), then processPart() on slices
-        of at most maxBlockSize samples, so the settings made before the block hold for all of it.
+    /** Processes a block of any length in place: beginBlock(), then processPart(), so the
+        settings made before the block hold for all of it.
     */
     void process (float* left, float* right, int numSamples) override;
 
@@ -37,8 +37,8 @@ public:
     */
     void beginBlock() noexcept;
 
-    /** Processes the next part of a block in place, at most maxBlockSize samples, with the
-        settings the last beginBlock() took.
+    /** Processes the next part of a block in place, of any length, with the settings the last
+        beginBlock() took.
     */
     void processPart (float* left, float* right, int numSamples);
 
@@ -90,6 +90,9 @@ public:
     std::atomic<float> earlyLevel { 0.5f };
 
 private:
+    /** processPart () for at most maxBlockSize samples, the size of the scratch buffers. */
+    void processSlice (float* left, float* right, int numSamples);
+
     static constexpr juce::uint32 earlySizeSetting = firstSubclassSetting;
 
     /** The value last passed to setEarlySize, NaN until then. */

@@ -412,6 +412,33 @@ TEST (MegaOrvReverb, OutputDoesNotDependOnHowTheAudioIsCutIntoBlocks)
     }
 }
 
+TEST (MegaOrvReverb, ABlockHandedOverInPartsOfAnyLengthSoundsAsInOneCall)
+{
+    // Parts longer than the reverb's scratch buffers included: a caller need not know their size.
+    const int parts[] { 10000, 3, 4097, 20000, 15900 };
+
+    auto whole = std::make_unique<MegaOrvReverb>();
+    auto inParts = std::make_unique<MegaOrvReverb>();
+
+    for (auto* reverb : { whole.get(), inParts.get() })
+    {
+        apply (*reverb, Settings {});
+        reverb->setSampleRate (44100.0);
+    }
+
+    auto expected = noise (50000, 8);
+    auto signal = expected;
+    whole->process (expected.left.data(), expected.right.data(), expected.size());
+
+    inParts->beginBlock();
+
+    for (int position = 0, i = 0; position < signal.size(); position += parts[i++])
+        inParts->processPart (signal.left.data() + position, signal.right.data() + position, parts[i]);
+
+    EXPECT_TRUE (orv::test::bitIdentical (expected.left.data(), signal.left.data(), signal.size()));
+    EXPECT_TRUE (orv::test::bitIdentical (expected.right.data(), signal.right.data(), signal.size()));
+}
+
 TEST (MegaOrvReverb, EarlyLevelZeroFeedsSilenceToTheEarlyPair)
 {
     auto reverb = std::make_unique<MegaOrvReverb>();
