@@ -52,6 +52,13 @@ BURST_SECONDS = 0.1
 TRAIL_SECONDS = 1.0
 PLAYER_RING_FRAMES = 16384
 TAIL_SECONDS = 1.7  # the part after the burst that the checks look at
+# The recorder's ring holds the whole take: its default (4096 frames, 85 ms) overflowed when a
+# loaded machine held up its disk thread, and it then quits.
+RECORDER_RING_FRAMES = 8 * RATE
+
+# A client lists its ports before the server counts it as active, and until then the server
+# refuses to connect them: connecting is tried again until it holds, up to this long.
+CONNECT_SECONDS = 20
 
 
 class Failure(Exception):
@@ -75,6 +82,10 @@ def wait_until(condition, what, limit=20.0):
         if time.monotonic() > end:
             raise Failure(f"timed out waiting for {what}")
         time.sleep(0.1)
+
+
+def control_options(controls):
+    return [option for symbol, value in (controls or {}).items() for option in ("-c", f"{symbol}={value}")]
 
 
 # ----------------------------------------------------------------------------------------------
@@ -208,6 +219,9 @@ class JackClient:
         lib.jack_get_ports.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong]
         lib.jack_free.argtypes = [ctypes.c_void_p]
         lib.jack_connect.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+        lib.jack_port_by_name.restype = ctypes.c_void_p
+        lib.jack_port_by_name.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.jack_port_connected_to.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         lib.jack_client_close.argtypes = [ctypes.c_void_p]
         status = ctypes.c_int(0)
         handle = lib.jack_client_open(b"orv-test", cls.NO_START_SERVER | cls.SERVER_NAME, ctypes.byref(status),
@@ -227,7 +241,11 @@ class JackClient:
         return found
 
     def connect(self, source, destination):
-        return self.lib.jack_connect(self.handle, source.encode(), destination.encode()) == 0
+        """True once the two ports are connected, by this call or an earlier one."""
+        if self.lib.jack_connect(self.handle, source.encode(), destination.encode()) == 0:
+            return True
+        port = self.lib.jack_port_by_name(self.handle, source.encode())
+        return bool(port) and self.lib.jack_port_connected_to(port, destination.encode()) != 0
 
     def close(self):
         self.lib.jack_client_close(self.handle)
@@ -260,6 +278,14 @@ class Rig:
         self.processes = Processes(env, self.logs)
         self.jack = None
 
+    def close(self):
+        # The processes first, the server among them: a host stopped half-way through leaving
+        # the server wedges it, and our own client's close would then wait for it for ever.
+        self.processes.stop_all()
+        if self.jack:
+            self.jack.close()
+        self.remove_jack_leftovers()
+
     def remove_jack_leftovers(self):
         """A JACK server that had to be killed leaves its socket and semaphores behind; they
         carry this run's server name, so they are ours to remove."""
@@ -278,9 +304,9 @@ class Rig:
     def start_client(self, name, args, ports, **options):
         """Starts a JACK client and waits for its ports (ports(process) names them); a client
         that ends before they show, as one that could not open now and then does, is started
-        again."""
+        again (with args(), when args is a function)."""
         for _ in range(3):
-            process = self.processes.start(name, args, **options)
+            process = self.processes.start(name, args() if callable(args) else args, **options)
             wait_until(lambda: process.poll() is not None or set(ports(process)) <= self.ports(),
                        f"{name}'s ports")
             if process.poll() is None:
@@ -288,8 +314,8 @@ class Rig:
         raise Failure(f"{name} ended with {process.returncode}:\n{Processes.output(process)}")
 
     def connect(self, source, destination):
-        if not self.jack.connect(source, destination):
-            raise Failure(f"could not connect {source} to {destination}")
+        wait_until(lambda: self.jack.connect(source, destination), f"{source} to connect to {destination}",
+                   limit=CONNECT_SECONDS)
 
     def start_jack(self):
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
@@ -350,17 +376,23 @@ class Rig:
         # The plug-in's parameters are LV2 patch properties, not control ports. Console jalv
         # hands property changes (its -c values among them) to the plug-in only while it
         # believes a UI is shown; -s makes it believe so (our UI is not one it can show).
-        client = self.next_client_name()
-        args = ["jalv", "-s", "-n", client, "-x"]
-        for symbol, value in (controls or {}).items():
-            args += ["-c", f"{symbol}={value}"]
-        if load:
-            args += ["-l", load]
+        options = ["-s", *control_options(controls)] + (["-l", load] if load else [])
         # Console jalv reads commands until its input ends, so the pipe stays open while it runs.
-        jalv = self.start_client("jalv", args + [self.uri], lambda _: [f"{client}:audio_in_1", f"{client}:audio_out_2"],
-                                 stdin=subprocess.PIPE)
-        jalv.client = client
-        return jalv
+        return self.start_host("jalv", "-n", options, ["audio_in_1", "audio_out_2"], stdin=subprocess.PIPE)
+
+    def start_host(self, program, name_option, options, ports, **popen_options):
+        """Starts jalv or jalv.gtk3 under a JACK name of its own, a new one for each start: a
+        server that refused a host may still hold its name, and once a host started again under
+        the refused name hung on quitting ("JackLinuxFutex::Signal name = already deallocated")."""
+        names = []
+
+        def command():
+            names.append(self.next_client_name())
+            return [program, name_option, names[-1], "-x", *options, self.uri]
+
+        host = self.start_client(program, command, lambda _: [f"{names[-1]}:{port}" for port in ports], **popen_options)
+        host.client = names[-1]
+        return host
 
     def next_client_name(self):
         # Each host instance has a JACK name of its own: a server under load may still hold
@@ -375,11 +407,7 @@ class Rig:
             raise Failure(f"jalv ended with {code}:\n{Processes.output(jalv)}")
 
     def start_jalv_gtk(self, controls=None):
-        client = self.next_client_name()
-        args = ["jalv.gtk3", "--jack-name", client, "-x"]
-        for symbol, value in (controls or {}).items():
-            args += ["-c", f"{symbol}={value}"]
-        host = self.start_client("jalv.gtk3", args + [self.uri], lambda _: [f"{client}:audio_out_2"])
+        host = self.start_host("jalv.gtk3", "--jack-name", control_options(controls), ["audio_out_2"])
         window = wait_until(lambda: host.poll() is None and self.find_window(WINDOW_TITLE)
                             or self._host_gone(host), "jalv.gtk3's window")
         self.xdotool("windowfocus", "--sync", window)
@@ -451,7 +479,7 @@ class Rig:
         """Plays the test signal into the plug-in and records, in one JACK cycle order, the
         plug-in's two outputs (channels 0, 1) and the player's two outputs (channels 2, 3)."""
         path = os.path.join(self.root, f"{name}.wav")
-        recorder = self.start_client("jack-record", ["jack-record", "-n", "4", path],
+        recorder = self.start_client("jack-record", ["jack-record", "-b", str(RECORDER_RING_FRAMES), "-n", "4", path],
                                      lambda p: [f"jack-record-{p.pid}:in_{i}" for i in range(1, 5)])
         rec = f"jack-record-{recorder.pid}"
         self.connect(f"{jalv.client}:audio_out_1", f"{rec}:in_1")
@@ -634,10 +662,7 @@ def main():
                 print(f"--- {name}\n{log.read()[-3000:]}")
         return 1
     finally:
-        if rig.jack:
-            rig.jack.close()
-        rig.processes.stop_all()
-        rig.remove_jack_leftovers()
+        rig.close()
         shutil.rmtree(root, ignore_errors=True)
 
 
