@@ -25,6 +25,7 @@ import ctypes.util
 import math
 import os
 import random
+import shlex
 import shutil
 import signal
 import struct
@@ -59,6 +60,10 @@ RECORDER_RING_FRAMES = 8 * RATE
 # A client lists its ports before the server counts it as active, and until then the server
 # refuses to connect them: connecting is tried again until it holds, up to this long.
 CONNECT_SECONDS = 20
+# The host's window: a close is sent again this often while the window is still shown and the
+# host has not begun to quit; the host must have ended this long after the first.
+CLOSE_AGAIN_SECONDS = 3
+QUIT_SECONDS = 15
 
 
 class Failure(Exception):
@@ -277,6 +282,7 @@ class Rig:
         self.env = env
         self.processes = Processes(env, self.logs)
         self.jack = None
+        self.window_manager = None
 
     def close(self):
         # The processes first, the server among them: a host stopped half-way through leaving
@@ -367,9 +373,21 @@ class Rig:
     def xdotool(self, *args):
         return run(self.env, ["xdotool", *args])
 
+    def shown_windows(self, title):
+        found = self.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+        return found.split() if found else []
+
     def find_window(self, title):
-        found = self.xdotool("search", "--name", f"^{title}$")
-        return found.split()[0] if found else None
+        """A window with this title once it is shown, and managed when a window manager runs.
+        A host names its window before it maps it (with our editor inside, seconds before on a
+        loaded machine): until then focusing it fails, keys are lost and a window manager drops
+        a close for a window it does not manage yet."""
+        windows = self.shown_windows(title)
+        if windows and self.window_manager:
+            listed = run(self.env, ["wmctrl", "-l"]) or ""
+            managed = {int(line.split()[0], 16) for line in listed.splitlines() if line.strip()}
+            windows = [window for window in windows if int(window) in managed]
+        return windows[0] if windows else None
 
     # ------------------------------------------------------------------------------------------
     def start_jalv(self, controls=None, load=None):
@@ -420,24 +438,50 @@ class Rig:
         return None
 
     def start_window_manager(self):
-        self.processes.start("openbox", ["openbox"])
-        wait_until(lambda: run(self.env, ["wmctrl", "-m"]), "the window manager")
+        # Openbox answers before it takes windows in, and a window mapped meanwhile is never
+        # managed; it runs its --startup command once it does.
+        ready = os.path.join(self.root, "window-manager-ready")
+        self.window_manager = self.processes.start("openbox", ["openbox", "--startup", f"touch {shlex.quote(ready)}"])
+        wait_until(lambda: os.path.exists(ready), "the window manager")
 
     def quit_jalv_gtk(self, host, window, from_title_bar=False):
         """Closes the host's window, with the window manager's close button or from the host's
-        menu (Ctrl+Q), and checks that the host went down cleanly."""
+        menu (Ctrl+Q), and checks that the host went down cleanly. Should a close go astray,
+        it is sent again while the window is still shown and the host has not begun to quit;
+        a host that has begun must end by itself, and every host within QUIT_SECONDS."""
         if host.poll() is not None:
             raise Failure(f"jalv.gtk3 went down with {host.returncode}:\n{Processes.output(host)}")
-        if from_title_bar:
-            if run(self.env, ["wmctrl", "-i", "-c", window]) is None:
-                raise Failure("wmctrl could not close jalv.gtk3's window")
-        else:
+
+        def close():
+            if from_title_bar:
+                return run(self.env, ["wmctrl", "-i", "-c", window]) is not None
             # X gives a key to the window under the pointer when that lies inside the focused
             # one: over the editor, Ctrl+Q would go to the plug-in, not to the host's menu.
             self.xdotool("mousemove", "--window", window, "0", "0")
             self.xdotool("windowfocus", "--sync", window)
-            self.xdotool("key", "--clearmodifiers", "ctrl+q")
-        code = self.processes.finish(host, 15)
+            return self.xdotool("key", "--clearmodifiers", "ctrl+q") is not None
+
+        def began_to_quit():
+            # jalv.gtk3 takes its window down, then writes "Exiting..." and frees the plug-in.
+            return "Exiting..." in Processes.output(host) or window not in self.shown_windows(WINDOW_TITLE)
+
+        if not close():
+            raise Failure("could not close jalv.gtk3's window")
+        first = time.monotonic()
+        end, sent = min(first + QUIT_SECONDS, deadline), 1
+        while host.poll() is None:
+            now = time.monotonic()
+            if now > end:
+                state = "it had begun to quit" if began_to_quit() else "its window is still shown"
+                raise Failure(f"jalv.gtk3 did not end within {QUIT_SECONDS} s of the first close "
+                              f"({state}; closes sent: {sent})")
+            if now >= first + sent * CLOSE_AGAIN_SECONDS and not began_to_quit():
+                close()
+                sent += 1
+            time.sleep(0.1)
+        if sent > 1:
+            print(f"jalv.gtk3 quit after the close was sent {sent} times")
+        code = host.returncode
         output = Processes.output(host)
         if code != 0 or "BadWindow" in output or "X Window System error" in output:
             raise Failure(f"jalv.gtk3 ended with {code}:\n{output}")
@@ -448,14 +492,16 @@ class Rig:
         Return, once more when the first only took the path's completion."""
         dialog = None
         for attempt in range(1, 7):
-            # As for Ctrl+Q: the pointer off the editor, so the key reaches the host's menu. A
-            # host still busy mapping its window under load may miss the key: press it again.
+            # As for Ctrl+Q: the pointer off the editor, so the key reaches the host's menu.
+            # Should the key still go astray, it is pressed again.
             self.xdotool("mousemove", "--window", window, "0", "0")
             self.xdotool("windowfocus", "--sync", window)
             self.xdotool("key", "--clearmodifiers", "ctrl+s")
             try:
                 dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog",
                                     limit=5 * attempt)
+                if attempt > 1:
+                    print(f"the Save State dialog opened after Ctrl+S was pressed {attempt} times")
                 break
             except Failure:
                 if attempt == 6 or remaining() <= 0:
