@@ -32,6 +32,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import wave
 
@@ -285,11 +286,15 @@ class Rig:
         self.window_manager = None
 
     def close(self):
-        # The processes first, the server among them: a host stopped half-way through leaving
-        # the server wedges it, and our own client's close would then wait for it for ever.
-        self.processes.stop_all()
+        """Ends everything started here. Our own JACK client leaves first, while the server
+        still runs (leaving a server that has gone was seen to hang); a server wedged by a host
+        stopped half-way through leaving never answers, so the client gets a few seconds in a
+        thread of its own."""
         if self.jack:
-            self.jack.close()
+            leaving = threading.Thread(target=self.jack.close, daemon=True)
+            leaving.start()
+            leaving.join(timeout=5)
+        self.processes.stop_all()
         self.remove_jack_leftovers()
 
     def remove_jack_leftovers(self):
