@@ -23,6 +23,7 @@ import array
 import ctypes
 import ctypes.util
 import math
+import mmap
 import os
 import random
 import shlex
@@ -98,6 +99,7 @@ def control_options(controls):
 # Processes: every one started here is remembered and ended by its id.
 
 _libc = ctypes.CDLL(None, use_errno=True)
+_libc.semop.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t]
 PR_SET_PDEATHSIG = 1
 
 
@@ -258,6 +260,58 @@ class JackClient:
         self.handle = None
 
 
+# JACK keeps the machine's eight server places in a shared registry, and a server that is killed
+# keeps its place for ever: JACK frees a dead server's place only for a new server of the same
+# name, and ours never repeat. Places of this test's dead servers (killed at a deadline, or by
+# CTest) are freed here, as JACK itself would free them, under the registry's own lock.
+
+SERVER_PREFIX = "orv-test-"
+
+
+class _SemaphoreOperation(ctypes.Structure):
+    _fields_ = [("number", ctypes.c_ushort), ("operation", ctypes.c_short), ("flags", ctypes.c_short)]
+
+
+def free_dead_test_servers():
+    registry_key, places, place_size, first_place = 0x282929, 8, 264, 24
+    path = "/dev/shm/jack-shm-registry"
+    lock = _libc.semget(registry_key, 0, 0)
+    if lock < 0 or not os.path.exists(path):
+        return
+
+    def lock_operation(value):
+        undo, no_wait = 0x1000, 0x800
+        operation = _SemaphoreOperation(0, value, undo | no_wait)
+        return _libc.semop(lock, ctypes.byref(operation), 1) == 0
+
+    try:
+        wait_until(lambda: lock_operation(-1), "the JACK registry's lock", limit=5)
+    except Failure:
+        return
+    try:
+        with open(path, "r+b") as file, mmap.mmap(file.fileno(), first_place + places * place_size) as registry:
+            # The magic number and the header's length say the layout is the one read here.
+            if registry[:4] != b"KCAJ" or struct.unpack_from("<i", registry, 16)[0] != first_place + places * place_size:
+                return
+            for place in range(first_place, first_place + places * place_size, place_size):
+                pid = struct.unpack_from("<i", registry, place)[0]
+                name = bytes(registry[place + 4:place + place_size]).split(b"\0")[0]
+                if pid > 0 and f":{SERVER_PREFIX}".encode() in name and not process_exists(pid):
+                    registry[place:place + place_size] = bytes(place_size)
+    finally:
+        lock_operation(1)
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
 # ----------------------------------------------------------------------------------------------
 # The set-up: temporary HOME, data folder, JACK server, X display
 
@@ -275,7 +329,7 @@ class Rig:
             "HOME": home,
             "LV2_PATH": os.path.join(home, ".lv2"),  # only this bundle, never an installed copy
             "ORV_REVERB_DATA_DIR": os.path.join(root, "data"),
-            "JACK_DEFAULT_SERVER": f"orv-test-{os.getpid()}-{random.getrandbits(32):08x}",
+            "JACK_DEFAULT_SERVER": f"{SERVER_PREFIX}{os.getpid()}-{random.getrandbits(32):08x}",
             "JACK_NO_START_SERVER": "1",
             "GSETTINGS_BACKEND": "memory",  # the GTK host's dialogs need no desktop session
             "NO_AT_BRIDGE": "1",
@@ -332,7 +386,7 @@ class Rig:
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
         # delays the cycle instead of losing it, so every run hears the same samples.
         # A machine runs at most eight JACK servers at once; when they are all taken by other
-        # runs, this one waits for a place.
+        # runs, this one waits for a place (and frees those of dead ones).
         def started():
             if self.jackd.poll() is None:
                 self.jack = self.jack or JackClient.open(self.env["JACK_DEFAULT_SERVER"])
@@ -340,11 +394,13 @@ class Rig:
             if "Too many servers" not in Processes.output(self.jackd):
                 raise Failure(f"jackd ended with {self.jackd.returncode}:\n{Processes.output(self.jackd)}")
             if time.monotonic() - self.jackd.started > 0.5:
+                free_dead_test_servers()
                 self.jackd = self.processes.start("jackd", command)
             return False
 
         command = ["jackd", "--no-realtime", "--sync", "--timeout", "3000",
                    "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)]
+        free_dead_test_servers()
         self.jackd = self.processes.start("jackd", command)
         wait_until(started, "the JACK server", limit=60)
 
