@@ -302,6 +302,10 @@ def free_dead_test_servers():
         lock_operation(1)
 
 
+def new_server_name():
+    return f"{SERVER_PREFIX}{os.getpid()}-{random.getrandbits(32):08x}"
+
+
 def process_exists(pid):
     try:
         os.kill(pid, 0)
@@ -329,7 +333,7 @@ class Rig:
             "HOME": home,
             "LV2_PATH": os.path.join(home, ".lv2"),  # only this bundle, never an installed copy
             "ORV_REVERB_DATA_DIR": os.path.join(root, "data"),
-            "JACK_DEFAULT_SERVER": f"{SERVER_PREFIX}{os.getpid()}-{random.getrandbits(32):08x}",
+            "JACK_DEFAULT_SERVER": new_server_name(),
             "JACK_NO_START_SERVER": "1",
             "GSETTINGS_BACKEND": "memory",  # the GTK host's dialogs need no desktop session
             "NO_AT_BRIDGE": "1",
@@ -340,16 +344,28 @@ class Rig:
         self.window_manager = None
 
     def close(self):
-        """Ends everything started here. Our own JACK client leaves first, while the server
-        still runs (leaving a server that has gone was seen to hang); a server wedged by a host
-        stopped half-way through leaving never answers, so the client gets a few seconds in a
-        thread of its own."""
+        """Ends everything started here."""
+        self.leave_jack()
+        self.processes.stop_all()
+        self.remove_jack_leftovers()
+
+    def leave_jack(self):
+        """Our own JACK client leaves while the server still runs (leaving a server that has
+        gone was seen to hang); a server wedged by a host stopped half-way through leaving never
+        answers, so the client gets a few seconds in a thread of its own."""
         if self.jack:
             leaving = threading.Thread(target=self.jack.close, daemon=True)
             leaving.start()
             leaving.join(timeout=5)
-        self.processes.stop_all()
+            self.jack = None
+
+    def restart_jack(self):
+        """A fresh JACK server under a new name, in place of one that refused a host."""
+        self.leave_jack()
+        self.processes.stop(self.jackd)
         self.remove_jack_leftovers()
+        self.env["JACK_DEFAULT_SERVER"] = new_server_name()
+        self.start_jack()
 
     def remove_jack_leftovers(self):
         """A JACK server that had to be killed leaves its socket and semaphores behind; they
@@ -460,12 +476,15 @@ class Rig:
         return self.start_host("jalv", "-n", options, ["audio_in_1", "audio_out_2"], stdin=subprocess.PIPE)
 
     def start_host(self, program, name_option, options, ports, **popen_options):
-        """Starts jalv or jalv.gtk3 under a JACK name of its own, a new one for each start: a
-        server that refused a host may still hold its name, and once a host started again under
-        the refused name hung on quitting ("JackLinuxFutex::Signal name = already deallocated")."""
+        """Starts jalv or jalv.gtk3 under a JACK name of its own. A loaded server now and then
+        refuses a host (its reply comes after the host has given up), and the next host it took
+        in then hung on quitting ("JackLinuxFutex::Signal name = already deallocated"): a host
+        is started again on a fresh server. No other client but ours runs when a host starts."""
         names = []
 
         def command():
+            if names:
+                self.restart_jack()
             names.append(self.next_client_name())
             return [program, name_option, names[-1], "-x", *options, self.uri]
 
