@@ -23,14 +23,17 @@ import array
 import ctypes
 import ctypes.util
 import math
+import mmap
 import os
 import random
+import shlex
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import wave
 
@@ -52,6 +55,17 @@ BURST_SECONDS = 0.1
 TRAIL_SECONDS = 1.0
 PLAYER_RING_FRAMES = 16384
 TAIL_SECONDS = 1.7  # the part after the burst that the checks look at
+# The recorder's ring holds the whole take: its default (4096 frames, 85 ms) overflowed when a
+# loaded machine held up its disk thread, and it then quits.
+RECORDER_RING_FRAMES = 8 * RATE
+
+# A client lists its ports before the server counts it as active, and until then the server
+# refuses to connect them: connecting is tried again until it holds, up to this long.
+CONNECT_SECONDS = 20
+# The host's window: a close is sent again this often while the window is still shown and the
+# host has not begun to quit; the host must have ended this long after the first.
+CLOSE_AGAIN_SECONDS = 3
+QUIT_SECONDS = 15
 
 
 class Failure(Exception):
@@ -77,10 +91,15 @@ def wait_until(condition, what, limit=20.0):
         time.sleep(0.1)
 
 
+def control_options(controls):
+    return [option for symbol, value in (controls or {}).items() for option in ("-c", f"{symbol}={value}")]
+
+
 # ----------------------------------------------------------------------------------------------
 # Processes: every one started here is remembered and ended by its id.
 
 _libc = ctypes.CDLL(None, use_errno=True)
+_libc.semop.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_size_t]
 PR_SET_PDEATHSIG = 1
 
 
@@ -208,6 +227,9 @@ class JackClient:
         lib.jack_get_ports.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong]
         lib.jack_free.argtypes = [ctypes.c_void_p]
         lib.jack_connect.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+        lib.jack_port_by_name.restype = ctypes.c_void_p
+        lib.jack_port_by_name.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+        lib.jack_port_connected_to.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
         lib.jack_client_close.argtypes = [ctypes.c_void_p]
         status = ctypes.c_int(0)
         handle = lib.jack_client_open(b"orv-test", cls.NO_START_SERVER | cls.SERVER_NAME, ctypes.byref(status),
@@ -227,11 +249,71 @@ class JackClient:
         return found
 
     def connect(self, source, destination):
-        return self.lib.jack_connect(self.handle, source.encode(), destination.encode()) == 0
+        """True once the two ports are connected, by this call or an earlier one."""
+        if self.lib.jack_connect(self.handle, source.encode(), destination.encode()) == 0:
+            return True
+        port = self.lib.jack_port_by_name(self.handle, source.encode())
+        return bool(port) and self.lib.jack_port_connected_to(port, destination.encode()) != 0
 
     def close(self):
         self.lib.jack_client_close(self.handle)
         self.handle = None
+
+
+# JACK keeps the machine's eight server places in a shared registry, and a server that is killed
+# keeps its place for ever: JACK frees a dead server's place only for a new server of the same
+# name, and ours never repeat. Places of this test's dead servers (killed at a deadline, or by
+# CTest) are freed here, as JACK itself would free them, under the registry's own lock.
+
+SERVER_PREFIX = "orv-test-"
+
+
+class _SemaphoreOperation(ctypes.Structure):
+    _fields_ = [("number", ctypes.c_ushort), ("operation", ctypes.c_short), ("flags", ctypes.c_short)]
+
+
+def free_dead_test_servers():
+    registry_key, places, place_size, first_place = 0x282929, 8, 264, 24
+    path = "/dev/shm/jack-shm-registry"
+    lock = _libc.semget(registry_key, 0, 0)
+    if lock < 0 or not os.path.exists(path):
+        return
+
+    def lock_operation(value):
+        undo, no_wait = 0x1000, 0x800
+        operation = _SemaphoreOperation(0, value, undo | no_wait)
+        return _libc.semop(lock, ctypes.byref(operation), 1) == 0
+
+    try:
+        wait_until(lambda: lock_operation(-1), "the JACK registry's lock", limit=5)
+    except Failure:
+        return
+    try:
+        with open(path, "r+b") as file, mmap.mmap(file.fileno(), first_place + places * place_size) as registry:
+            # The magic number and the header's length say the layout is the one read here.
+            if registry[:4] != b"KCAJ" or struct.unpack_from("<i", registry, 16)[0] != first_place + places * place_size:
+                return
+            for place in range(first_place, first_place + places * place_size, place_size):
+                pid = struct.unpack_from("<i", registry, place)[0]
+                name = bytes(registry[place + 4:place + place_size]).split(b"\0")[0]
+                if pid > 0 and f":{SERVER_PREFIX}".encode() in name and not process_exists(pid):
+                    registry[place:place + place_size] = bytes(place_size)
+    finally:
+        lock_operation(1)
+
+
+def new_server_name():
+    return f"{SERVER_PREFIX}{os.getpid()}-{random.getrandbits(32):08x}"
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
 
 
 # ----------------------------------------------------------------------------------------------
@@ -251,7 +333,7 @@ class Rig:
             "HOME": home,
             "LV2_PATH": os.path.join(home, ".lv2"),  # only this bundle, never an installed copy
             "ORV_REVERB_DATA_DIR": os.path.join(root, "data"),
-            "JACK_DEFAULT_SERVER": f"orv-test-{os.getpid()}-{random.getrandbits(32):08x}",
+            "JACK_DEFAULT_SERVER": new_server_name(),
             "JACK_NO_START_SERVER": "1",
             "GSETTINGS_BACKEND": "memory",  # the GTK host's dialogs need no desktop session
             "NO_AT_BRIDGE": "1",
@@ -259,6 +341,31 @@ class Rig:
         self.env = env
         self.processes = Processes(env, self.logs)
         self.jack = None
+        self.window_manager = None
+
+    def close(self):
+        """Ends everything started here."""
+        self.leave_jack()
+        self.processes.stop_all()
+        self.remove_jack_leftovers()
+
+    def leave_jack(self):
+        """Our own JACK client leaves while the server still runs (leaving a server that has
+        gone was seen to hang); a server wedged by a host stopped half-way through leaving never
+        answers, so the client gets a few seconds in a thread of its own."""
+        if self.jack:
+            leaving = threading.Thread(target=self.jack.close, daemon=True)
+            leaving.start()
+            leaving.join(timeout=5)
+            self.jack = None
+
+    def restart_jack(self):
+        """A fresh JACK server under a new name, in place of one that refused a host."""
+        self.leave_jack()
+        self.processes.stop(self.jackd)
+        self.remove_jack_leftovers()
+        self.env["JACK_DEFAULT_SERVER"] = new_server_name()
+        self.start_jack()
 
     def remove_jack_leftovers(self):
         """A JACK server that had to be killed leaves its socket and semaphores behind; they
@@ -278,9 +385,9 @@ class Rig:
     def start_client(self, name, args, ports, **options):
         """Starts a JACK client and waits for its ports (ports(process) names them); a client
         that ends before they show, as one that could not open now and then does, is started
-        again."""
+        again (with args(), when args is a function)."""
         for _ in range(3):
-            process = self.processes.start(name, args, **options)
+            process = self.processes.start(name, args() if callable(args) else args, **options)
             wait_until(lambda: process.poll() is not None or set(ports(process)) <= self.ports(),
                        f"{name}'s ports")
             if process.poll() is None:
@@ -288,14 +395,14 @@ class Rig:
         raise Failure(f"{name} ended with {process.returncode}:\n{Processes.output(process)}")
 
     def connect(self, source, destination):
-        if not self.jack.connect(source, destination):
-            raise Failure(f"could not connect {source} to {destination}")
+        wait_until(lambda: self.jack.connect(source, destination), f"{source} to connect to {destination}",
+                   limit=CONNECT_SECONDS)
 
     def start_jack(self):
         # Synchronous mode with a generous client time-out: on a loaded machine a late client
         # delays the cycle instead of losing it, so every run hears the same samples.
         # A machine runs at most eight JACK servers at once; when they are all taken by other
-        # runs, this one waits for a place.
+        # runs, this one waits for a place (and frees those of dead ones).
         def started():
             if self.jackd.poll() is None:
                 self.jack = self.jack or JackClient.open(self.env["JACK_DEFAULT_SERVER"])
@@ -303,11 +410,13 @@ class Rig:
             if "Too many servers" not in Processes.output(self.jackd):
                 raise Failure(f"jackd ended with {self.jackd.returncode}:\n{Processes.output(self.jackd)}")
             if time.monotonic() - self.jackd.started > 0.5:
+                free_dead_test_servers()
                 self.jackd = self.processes.start("jackd", command)
             return False
 
         command = ["jackd", "--no-realtime", "--sync", "--timeout", "3000",
                    "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)]
+        free_dead_test_servers()
         self.jackd = self.processes.start("jackd", command)
         wait_until(started, "the JACK server", limit=60)
 
@@ -341,26 +450,47 @@ class Rig:
     def xdotool(self, *args):
         return run(self.env, ["xdotool", *args])
 
+    def shown_windows(self, title):
+        found = self.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+        return found.split() if found else []
+
     def find_window(self, title):
-        found = self.xdotool("search", "--name", f"^{title}$")
-        return found.split()[0] if found else None
+        """A window with this title once it is shown, and managed when a window manager runs.
+        A host names its window before it maps it (with our editor inside, seconds before on a
+        loaded machine): until then focusing it fails, keys are lost and a window manager drops
+        a close for a window it does not manage yet."""
+        windows = self.shown_windows(title)
+        if windows and self.window_manager:
+            listed = run(self.env, ["wmctrl", "-l"]) or ""
+            managed = {int(line.split()[0], 16) for line in listed.splitlines() if line.strip()}
+            windows = [window for window in windows if int(window) in managed]
+        return windows[0] if windows else None
 
     # ------------------------------------------------------------------------------------------
     def start_jalv(self, controls=None, load=None):
         # The plug-in's parameters are LV2 patch properties, not control ports. Console jalv
         # hands property changes (its -c values among them) to the plug-in only while it
         # believes a UI is shown; -s makes it believe so (our UI is not one it can show).
-        client = self.next_client_name()
-        args = ["jalv", "-s", "-n", client, "-x"]
-        for symbol, value in (controls or {}).items():
-            args += ["-c", f"{symbol}={value}"]
-        if load:
-            args += ["-l", load]
+        options = ["-s", *control_options(controls)] + (["-l", load] if load else [])
         # Console jalv reads commands until its input ends, so the pipe stays open while it runs.
-        jalv = self.start_client("jalv", args + [self.uri], lambda _: [f"{client}:audio_in_1", f"{client}:audio_out_2"],
-                                 stdin=subprocess.PIPE)
-        jalv.client = client
-        return jalv
+        return self.start_host("jalv", "-n", options, ["audio_in_1", "audio_out_2"], stdin=subprocess.PIPE)
+
+    def start_host(self, program, name_option, options, ports, **popen_options):
+        """Starts jalv or jalv.gtk3 under a JACK name of its own. A loaded server now and then
+        refuses a host (its reply comes after the host has given up), and the next host it took
+        in then hung on quitting ("JackLinuxFutex::Signal name = already deallocated"): a host
+        is started again on a fresh server. No other client but ours runs when a host starts."""
+        names = []
+
+        def command():
+            if names:
+                self.restart_jack()
+            names.append(self.next_client_name())
+            return [program, name_option, names[-1], "-x", *options, self.uri]
+
+        host = self.start_client(program, command, lambda _: [f"{names[-1]}:{port}" for port in ports], **popen_options)
+        host.client = names[-1]
+        return host
 
     def next_client_name(self):
         # Each host instance has a JACK name of its own: a server under load may still hold
@@ -375,11 +505,7 @@ class Rig:
             raise Failure(f"jalv ended with {code}:\n{Processes.output(jalv)}")
 
     def start_jalv_gtk(self, controls=None):
-        client = self.next_client_name()
-        args = ["jalv.gtk3", "--jack-name", client, "-x"]
-        for symbol, value in (controls or {}).items():
-            args += ["-c", f"{symbol}={value}"]
-        host = self.start_client("jalv.gtk3", args + [self.uri], lambda _: [f"{client}:audio_out_2"])
+        host = self.start_host("jalv.gtk3", "--jack-name", control_options(controls), ["audio_out_2"])
         window = wait_until(lambda: host.poll() is None and self.find_window(WINDOW_TITLE)
                             or self._host_gone(host), "jalv.gtk3's window")
         self.xdotool("windowfocus", "--sync", window)
@@ -392,24 +518,50 @@ class Rig:
         return None
 
     def start_window_manager(self):
-        self.processes.start("openbox", ["openbox"])
-        wait_until(lambda: run(self.env, ["wmctrl", "-m"]), "the window manager")
+        # Openbox answers before it takes windows in, and a window mapped meanwhile is never
+        # managed; it runs its --startup command once it does.
+        ready = os.path.join(self.root, "window-manager-ready")
+        self.window_manager = self.processes.start("openbox", ["openbox", "--startup", f"touch {shlex.quote(ready)}"])
+        wait_until(lambda: os.path.exists(ready), "the window manager")
 
     def quit_jalv_gtk(self, host, window, from_title_bar=False):
         """Closes the host's window, with the window manager's close button or from the host's
-        menu (Ctrl+Q), and checks that the host went down cleanly."""
+        menu (Ctrl+Q), and checks that the host went down cleanly. Should a close go astray,
+        it is sent again while the window is still shown and the host has not begun to quit;
+        a host that has begun must end by itself, and every host within QUIT_SECONDS."""
         if host.poll() is not None:
             raise Failure(f"jalv.gtk3 went down with {host.returncode}:\n{Processes.output(host)}")
-        if from_title_bar:
-            if run(self.env, ["wmctrl", "-i", "-c", window]) is None:
-                raise Failure("wmctrl could not close jalv.gtk3's window")
-        else:
+
+        def close():
+            if from_title_bar:
+                return run(self.env, ["wmctrl", "-i", "-c", window]) is not None
             # X gives a key to the window under the pointer when that lies inside the focused
             # one: over the editor, Ctrl+Q would go to the plug-in, not to the host's menu.
             self.xdotool("mousemove", "--window", window, "0", "0")
             self.xdotool("windowfocus", "--sync", window)
-            self.xdotool("key", "--clearmodifiers", "ctrl+q")
-        code = self.processes.finish(host, 15)
+            return self.xdotool("key", "--clearmodifiers", "ctrl+q") is not None
+
+        def began_to_quit():
+            # jalv.gtk3 takes its window down, then writes "Exiting..." and frees the plug-in.
+            return "Exiting..." in Processes.output(host) or window not in self.shown_windows(WINDOW_TITLE)
+
+        if not close():
+            raise Failure("could not close jalv.gtk3's window")
+        first = time.monotonic()
+        end, sent = min(first + QUIT_SECONDS, deadline), 1
+        while host.poll() is None:
+            now = time.monotonic()
+            if now > end:
+                state = "it had begun to quit" if began_to_quit() else "its window is still shown"
+                raise Failure(f"jalv.gtk3 did not end within {QUIT_SECONDS} s of the first close "
+                              f"({state}; closes sent: {sent})")
+            if now >= first + sent * CLOSE_AGAIN_SECONDS and not began_to_quit():
+                close()
+                sent += 1
+            time.sleep(0.1)
+        if sent > 1:
+            print(f"jalv.gtk3 quit after the close was sent {sent} times")
+        code = host.returncode
         output = Processes.output(host)
         if code != 0 or "BadWindow" in output or "X Window System error" in output:
             raise Failure(f"jalv.gtk3 ended with {code}:\n{output}")
@@ -420,14 +572,16 @@ class Rig:
         Return, once more when the first only took the path's completion."""
         dialog = None
         for attempt in range(1, 7):
-            # As for Ctrl+Q: the pointer off the editor, so the key reaches the host's menu. A
-            # host still busy mapping its window under load may miss the key: press it again.
+            # As for Ctrl+Q: the pointer off the editor, so the key reaches the host's menu.
+            # Should the key still go astray, it is pressed again.
             self.xdotool("mousemove", "--window", window, "0", "0")
             self.xdotool("windowfocus", "--sync", window)
             self.xdotool("key", "--clearmodifiers", "ctrl+s")
             try:
                 dialog = wait_until(lambda: self.find_window("Save State"), "the Save State dialog",
                                     limit=5 * attempt)
+                if attempt > 1:
+                    print(f"the Save State dialog opened after Ctrl+S was pressed {attempt} times")
                 break
             except Failure:
                 if attempt == 6 or remaining() <= 0:
@@ -451,7 +605,7 @@ class Rig:
         """Plays the test signal into the plug-in and records, in one JACK cycle order, the
         plug-in's two outputs (channels 0, 1) and the player's two outputs (channels 2, 3)."""
         path = os.path.join(self.root, f"{name}.wav")
-        recorder = self.start_client("jack-record", ["jack-record", "-n", "4", path],
+        recorder = self.start_client("jack-record", ["jack-record", "-b", str(RECORDER_RING_FRAMES), "-n", "4", path],
                                      lambda p: [f"jack-record-{p.pid}:in_{i}" for i in range(1, 5)])
         rec = f"jack-record-{recorder.pid}"
         self.connect(f"{jalv.client}:audio_out_1", f"{rec}:in_1")
@@ -634,10 +788,7 @@ def main():
                 print(f"--- {name}\n{log.read()[-3000:]}")
         return 1
     finally:
-        if rig.jack:
-            rig.jack.close()
-        rig.processes.stop_all()
-        rig.remove_jack_leftovers()
+        rig.close()
         shutil.rmtree(root, ignore_errors=True)
 
 
